@@ -1,0 +1,149 @@
+// The program: forwards its arguments to a running instance, keeps to one instance per user,
+// creates the process-wide objects in order, runs the event loop and shuts down in order.
+
+#include "Logic/AppThreads.h"
+#include "Logic/ForwardedArguments.h"
+#include "Platform/InstanceChannel.h"
+#include "Platform/SendToFile.h"
+#include "Platform/SingleInstance.h"
+#include "Platform/SpecialFolders.h"
+#include "Platform/TerminationSignals.h"
+#include "Utils/Exceptions.h"
+#include "Utils/Logger.h"
+#include "Utils/MainThread.h"
+#include "Utils/Utils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+using namespace grabwire;
+
+namespace {
+
+const QString kAppTitle = QStringLiteral("Grabwire");
+constexpr int64_t kLogSizeLimit = 1073741824;
+// How long a second instance waits for the running one to take its arguments.
+constexpr int kForwardTimeoutMs = 800;
+
+QStringList CommandLineArguments(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i) {
+        args.append(QFile::decodeName(argv[i]));
+    }
+    return args;
+}
+
+// Every process hands its arguments on through the file, the first instance to itself.
+void ForwardArguments(const QStringList& AArgs)
+{
+    const QString temp = ProgramTempFolder();
+    QDir().mkpath(temp);
+    try {
+        AppendForwardedArguments(SendToFileName(temp), AArgs);
+    } catch (const Exception& E) {
+        std::fprintf(stderr, "Grabwire: %s\n", E.what());
+        return;
+    }
+    SendToRunningInstance(InstanceSocketName(kAppTitle), kForwardTimeoutMs);
+}
+
+// The objects that live for the whole run, freed in reverse order of creation.
+struct TProcessObjects {
+    std::unique_ptr<TWebOperationThread> Upload;
+    std::unique_ptr<TWebOperationThread> Query;
+
+    void Create()
+    {
+        Upload = TThread::Create<TWebOperationThread>();
+        UploadThread = Upload.get();
+        Query = TThread::Create<TWebOperationThread>();
+        QueryThread = Query.get();
+    }
+
+    ~TProcessObjects()
+    {
+        UploadThread = nullptr;
+        QueryThread = nullptr;
+        Upload.reset();
+        Query.reset();
+    }
+};
+
+// Reads and deletes the forwarded-arguments file and hands its requests on.
+void ProcessForwardedArguments()
+{
+    const TForwardedRequest request =
+        ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
+    for (const QString& file : request.Files) {
+        VxLog(QStringLiteral("Forwarded file: \"%s\""), {file});
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QStringList args = CommandLineArguments(argc, argv);
+    if (args.size() == 1 && args.first() == QStringLiteral("--version")) {
+        TFileVersion version;
+        GetAppVersion(version);
+        std::printf("Grabwire %s\n", qPrintable(VersionToStr(version)));
+        return 0;
+    }
+
+    if (!args.isEmpty()) {
+        ForwardArguments(args);
+    }
+    const TSingleInstance instance(kAppTitle);
+    if (instance.AlreadyExists()) {
+        return 0;
+    }
+    try {
+        CreateAppShortcut(CSIDL_SENDTO, kAppTitle);
+    } catch (const Exception& E) {
+        std::fprintf(stderr, "Grabwire: %s\n", E.what());
+    }
+
+    QApplication app(argc, argv);
+
+    const QString dataFolder = ProgramDataFolder();
+    QDir().mkpath(dataFolder);
+    SetVxLogger(MakeIntf<TVxLogger>(dataFolder, QStringLiteral("Grabwire.log"), false, true,
+                                    kLogSizeLimit));
+    int exitCode = 0;
+    {
+        TProcessObjects objects;
+        try {
+            QApplication::setApplicationName(kAppTitle);
+            objects.Create();
+        } catch (const std::exception& E) {
+            VxLogException(E, QStringLiteral(" TGrabwireEngine.Create "));
+            QMessageBox::critical(nullptr, kAppTitle, ExceptionMessage(E));
+            SetVxLogger({});
+            return 1;
+        }
+
+        TInstanceServer server;
+        QObject::connect(&server, &TInstanceServer::SendToProcess, &ProcessForwardedArguments);
+        if (!server.Listen(InstanceSocketName(kAppTitle))) {
+            VxLog(QStringLiteral("Instance channel not available"));
+        }
+        TTerminationSignals signals;
+        QObject::connect(&signals, &TTerminationSignals::Terminate, &app, &QApplication::quit);
+
+        // Arguments given to this first instance wait in the file like anybody else's.
+        QTimer::singleShot(0, &ProcessForwardedArguments);
+        QTimer::singleShot(0, [] { VxLog(QStringLiteral("Event loop running")); });
+        app.setQuitOnLastWindowClosed(false);
+        exitCode = QApplication::exec();
+        VxLog(QStringLiteral("Shutting down"));
+    }
+    SetVxLogger({});
+    return exitCode;
+}

@@ -1,0 +1,8 @@
+#include "Logic/AppThreads.h"
+
+namespace grabwire {
+
+TWebOperationThread* UploadThread = nullptr;
+TWebOperationThread* QueryThread = nullptr;
+
+} // namespace grabwire

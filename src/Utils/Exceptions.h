@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace grabwire {
+
+// The root of the program's exceptions. Every failure the program raises itself is one of these,
+// so a catch site can log the class name together with the message.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString AMessage);
+
+    const QString& Message() const noexcept { return FMessage; }
+    virtual const char* ClassName() const noexcept { return "Exception"; }
+    const char* what() const noexcept override { return FWhat.c_str(); }
+
+private:
+    QString FMessage;
+    std::string FWhat;
+};
+
+#define GRABWIRE_DECLARE_EXCEPTION(AName, ABase)                                                   \
+    class AName : public ABase {                                                                   \
+    public:                                                                                        \
+        using ABase::ABase;                                                                        \
+        const char* ClassName() const noexcept override { return #AName; }                        \
+    };
+
+// The silent abort: raised to unwind a cancelled action; the user interface ignores it.
+GRABWIRE_DECLARE_EXCEPTION(EAbort, Exception)
+GRABWIRE_DECLARE_EXCEPTION(EConvertError, Exception)
+GRABWIRE_DECLARE_EXCEPTION(EInOutError, Exception)
+GRABWIRE_DECLARE_EXCEPTION(EArgumentException, Exception)
+GRABWIRE_DECLARE_EXCEPTION(EOSError, Exception)
+
+// The class name to log for any exception: ours name themselves, others are demangled.
+QString ExceptionClassName(const std::exception& E);
+// The message to log or show for any exception.
+QString ExceptionMessage(const std::exception& E);
+
+} // namespace grabwire

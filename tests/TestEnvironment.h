@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <ostream>
 
 namespace grabwire::test {
 
@@ -54,3 +55,9 @@ inline QByteArray ReadAll(const QString& AFileName)
 }
 
 } // namespace grabwire::test
+
+// Readable QString values in GoogleTest's failure messages.
+inline void PrintTo(const QString& AText, std::ostream* AStream)
+{
+    *AStream << '"' << AText.toStdString() << '"';
+}

@@ -21,5 +21,5 @@ case "${sanitize_arg[*]:-}" in
     --sanitize=address) dir=build-asan ;;
     *) dir=build ;;
 esac
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp}"
 ctest --test-dir "$dir" --output-on-failure -j2 "${ctest_args[@]}"

@@ -3,6 +3,7 @@
 #include "Utils/Thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -118,7 +119,8 @@ public:
         }
     }
 
-    uint32_t DefaultWaitTimeout = 1000;
+    // The wait slice in milliseconds; may be changed while the thread runs.
+    std::atomic<uint32_t> DefaultWaitTimeout{1000};
 
 protected:
     explicit TCommandThread(bool ACreateSuspended)

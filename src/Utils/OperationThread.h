@@ -150,6 +150,9 @@ public:
 
     void Stop() override
     {
+        // Terminated before the cancel, so that the thread takes no further command once the
+        // cancelled operation returns.
+        this->Terminate();
         try {
             CancelCurrentOperation();
         } catch (...) {

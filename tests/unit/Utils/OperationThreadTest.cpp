@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,24 +21,34 @@ using test::WaitUntil;
 
 namespace {
 
-// What the operations did, in the order they did it, from whichever thread.
+// What the operations did, in the order they did it, from whichever thread. Kept in plain
+// standard strings: Qt's shared containers, copied across threads, confuse ThreadSanitizer.
 class TJournal {
 public:
     void Add(const QString& AEntry)
     {
         std::lock_guard lock(FLock);
-        FEntries.append(AEntry);
+        FEntries.push_back(AEntry.toStdString());
     }
     QStringList Entries() const
     {
         std::lock_guard lock(FLock);
-        return FEntries;
+        QStringList entries;
+        for (const std::string& entry : FEntries) {
+            entries.append(QString::fromStdString(entry));
+        }
+        return entries;
     }
-    bool Contains(const QString& AEntry) const { return Entries().contains(AEntry); }
+    bool Contains(const QString& AEntry) const
+    {
+        const std::string wanted = AEntry.toStdString();
+        std::lock_guard lock(FLock);
+        return std::find(FEntries.begin(), FEntries.end(), wanted) != FEntries.end();
+    }
 
 private:
     mutable std::mutex FLock;
-    QStringList FEntries;
+    std::vector<std::string> FEntries;
 };
 
 class TTestOperation : public TOperation {

@@ -78,8 +78,8 @@ struct TProcessObjects {
 // Reads and deletes the forwarded-arguments file and hands its requests on.
 void ProcessForwardedArguments()
 {
-    const TForwardedRequest request =
-        ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
+    const TForwardedRequest request
+        = ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
     for (const QString& file : request.Files) {
         VxLog(QStringLiteral("Forwarded file: \"%s\""), {file});
     }

@@ -22,7 +22,7 @@ protected:
 template <class T> class IPtr {
 public:
     IPtr() noexcept = default;
-    IPtr(std::nullptr_t) noexcept {}
+    IPtr(std::nullptr_t) noexcept { }
     IPtr(T* AObject) noexcept
         : FObject(AObject)
     {

@@ -18,7 +18,8 @@ TForwardedRequest ClassifyForwardedArguments(const QStringList& ALines)
             VxLog(QStringLiteral("AppLogin: Key=\"%s\""), {key});
             request.LoginKeys.append(key);
         } else {
-            VxLog(QStringLiteral("TGRWDropBoxForm.WMSendToProcess: File not exists \"%s\""), {line});
+            VxLog(QStringLiteral("TGRWDropBoxForm.WMSendToProcess: File not exists \"%s\""),
+                  {line});
         }
     }
     return request;

@@ -11,8 +11,8 @@ void WriteFileAtomic(const QString& AFileName, const QByteArray& AData,
 {
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\": %2")
-                              .arg(AFileName, file.errorString()));
+        throw EInOutError(
+            QStringLiteral("Cannot create file \"%1\": %2").arg(AFileName, file.errorString()));
     }
     file.setPermissions(APermissions);
     if (file.write(AData) != AData.size() || !file.commit()) {

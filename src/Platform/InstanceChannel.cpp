@@ -101,11 +101,13 @@ bool SendToRunningInstance(const QString& ASocketName, int ATimeoutMs)
         return false;
     }
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address))
+        != 0) {
         return false;
     }
     if (::send(socket.Get(), kSendToProcess.constData(), static_cast<size_t>(kSendToProcess.size()),
-               MSG_NOSIGNAL) != kSendToProcess.size()) {
+               MSG_NOSIGNAL)
+        != kSendToProcess.size()) {
         return false;
     }
     // Wait for the answer: the receiver has taken the arguments when it comes.

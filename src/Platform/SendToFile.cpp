@@ -30,8 +30,8 @@ void AppendForwardedArguments(const QString& AFileName, const QStringList& AArgs
     }
     const TFileLock lock(LockFileName(AFileName), true);
     QFile file(AFileName);
-    if (!lock.Locked() || !file.open(QIODevice::WriteOnly | QIODevice::Append) ||
-        file.write(data) != data.size() || !file.flush()) {
+    if (!lock.Locked() || !file.open(QIODevice::WriteOnly | QIODevice::Append)
+        || file.write(data) != data.size() || !file.flush()) {
         throw EInOutError(
             QStringLiteral("Cannot write \"%1\": %2").arg(AFileName, file.errorString()));
     }

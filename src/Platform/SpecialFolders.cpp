@@ -27,11 +27,11 @@ QString SpecialFolderPath(int AFolder)
     case CSIDL_LOCAL_APPDATA:
         return XdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"));
     case CSIDL_SENDTO:
-        return XdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share")) +
-               QStringLiteral("/applications");
+        return XdgFolder("XDG_DATA_HOME", QStringLiteral("/.local/share"))
+            + QStringLiteral("/applications");
     case CSIDL_STARTUP:
-        return XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config")) +
-               QStringLiteral("/autostart");
+        return XdgFolder("XDG_CONFIG_HOME", QStringLiteral("/.config"))
+            + QStringLiteral("/autostart");
     case CSIDL_PERSONAL:
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     case CSIDL_DESKTOPDIRECTORY:

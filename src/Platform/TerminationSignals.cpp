@@ -34,7 +34,7 @@ TTerminationSignals::TTerminationSignals(QObject* AParent)
     FNotifier = new QSocketNotifier(GWakeUp[0], QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TTerminationSignals::HandleWakeUp);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -57,8 +57,7 @@ TTerminationSignals::~TTerminationSignals()
 void TTerminationSignals::HandleWakeUp()
 {
     char buffer[16];
-    while (::read(GWakeUp[0], buffer, sizeof(buffer)) > 0) {
-    }
+    while (::read(GWakeUp[0], buffer, sizeof(buffer)) > 0) { }
     Q_EMIT Terminate();
 }
 

@@ -26,7 +26,7 @@ private:
     class AName : public ABase {                                                                   \
     public:                                                                                        \
         using ABase::ABase;                                                                        \
-        const char* ClassName() const noexcept override { return #AName; }                        \
+        const char* ClassName() const noexcept override { return #AName; }                         \
     };
 
 // The silent abort: raised to unwind a cancelled action; the user interface ignores it.

@@ -14,7 +14,8 @@ namespace {
 
 [[noreturn]] void InvalidFormat(const QString& AFormat)
 {
-    throw EConvertError(QStringLiteral("Format '%1' invalid or incompatible with argument").arg(AFormat));
+    throw EConvertError(
+        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(AFormat));
 }
 
 bool IsIntegral(const QVariant& AValue)
@@ -44,8 +45,8 @@ bool IsFloating(const QVariant& AValue)
 
 bool IsText(const QVariant& AValue)
 {
-    return AValue.typeId() == QMetaType::QString || AValue.typeId() == QMetaType::QChar ||
-           AValue.typeId() == QMetaType::QByteArray;
+    return AValue.typeId() == QMetaType::QString || AValue.typeId() == QMetaType::QChar
+        || AValue.typeId() == QMetaType::QByteArray;
 }
 
 QString Pad(const QString& AText, int AWidth, bool ALeftAlign)
@@ -257,9 +258,9 @@ QStringList SplitSections(const QString& APattern)
 QString ApplySection(const QString& ASection, double AValue, QChar ADecimal, QChar AThousand)
 {
     // First pass: find the placeholders of the number and their shape.
-    int intZeros = 0;       // '0' before the point: minimum whole digits
-    int fracZeros = 0;      // '0' after the point: minimum decimals
-    int fracPlaces = 0;     // all placeholders after the point: maximum decimals
+    int intZeros = 0; // '0' before the point: minimum whole digits
+    int fracZeros = 0; // '0' after the point: minimum decimals
+    int fracPlaces = 0; // all placeholders after the point: maximum decimals
     bool hasPoint = false;
     bool thousands = false;
     bool anyPlaceholder = false;

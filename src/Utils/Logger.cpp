@@ -62,7 +62,8 @@ TVxLogger::TVxLogger(const QString& APath, const QString& AName, bool AReCreate,
     FLastCheckDate = now.date();
     OpenFile(now, AReCreate);
     if (FFileOpened) {
-        WriteLine(now, QStringLiteral("---------- Started: %1 ----------").arg(ShortDate(now.date())));
+        WriteLine(now,
+                  QStringLiteral("---------- Started: %1 ----------").arg(ShortDate(now.date())));
         WriteLine(now, QStringLiteral("---------- Log Level: %1").arg(LevelText(FLevel)));
         WriteLine(now, QStringLiteral("---------- PID: %1").arg(::getpid()));
     }
@@ -151,9 +152,9 @@ void TVxLogger::MoveAside(const QDateTime& ANow)
 
 void TVxLogger::WriteRaw(const QByteArray& AText)
 {
-    if (std::fwrite(AText.constData(), 1, static_cast<size_t>(AText.size()), FLogFile.get()) !=
-            static_cast<size_t>(AText.size()) ||
-        std::fflush(FLogFile.get()) != 0) {
+    if (std::fwrite(AText.constData(), 1, static_cast<size_t>(AText.size()), FLogFile.get())
+            != static_cast<size_t>(AText.size())
+        || std::fflush(FLogFile.get()) != 0) {
         throw EInOutError(QStringLiteral("Log write error on \"%1\": %2")
                               .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
     }
@@ -190,7 +191,8 @@ void TVxLogger::OutMessage(uint8_t ALevel, TLogMsgType /*AType*/, const QString&
     if (!FFileOpened) {
         return;
     }
-    // Built again: the move may have taken a moment, and the line must carry the time it is written.
+    // Built again: the move may have taken a moment, and the line must carry the time it is
+    // written.
     WriteLine(now, AMessage);
 }
 

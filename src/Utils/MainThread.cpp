@@ -46,7 +46,8 @@ void Synchronize(const std::function<void()>& AProc)
         GSyncQueue.push_back(&request);
     }
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { CheckSynchronize(); }, Qt::QueuedConnection);
     }
     std::unique_lock lock(GSyncLock);
     GSyncDone.wait(lock, [&request] { return request.Done; });

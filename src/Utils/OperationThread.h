@@ -24,8 +24,8 @@ using TOperationStateChangeEvent = std::function<void(
     TOperation* AOperation, const QString& ACaption, const QString& AInfo, int AProgress)>;
 using TOperationErrorEvent = std::function<void(TOperation* AOperation, const QString& AErrorID,
                                                 const QString& AErrorText)>;
-using TOperationExceptionEvent =
-    std::function<void(TOperation* AOperation, const std::exception& AException)>;
+using TOperationExceptionEvent
+    = std::function<void(TOperation* AOperation, const std::exception& AException)>;
 using TOperationCompleteEvent = std::function<void(TOperation* AOperation, int AExitCode)>;
 
 // The system's code for an operation that noticed a cancel request.

@@ -27,8 +27,7 @@ namespace {
 
 // The version record every Grabwire program file carries, found by ReadFileVersion in files that
 // are not the running program (a downloaded update, for one).
-[[gnu::used]] const char kVersionRecord[] =
-    "GRABWIRE-FILE-VERSION:" GRABWIRE_VERSION_TEXT ";";
+[[gnu::used]] const char kVersionRecord[] = "GRABWIRE-FILE-VERSION:" GRABWIRE_VERSION_TEXT ";";
 
 // Built at run time so that the search text itself is not a second record in the binary.
 std::string VersionRecordHead()
@@ -107,8 +106,8 @@ QString VersionToStr(const TFileVersion& AVersion)
 TFileVersion StrToVersion(const QString& AText)
 {
     QString text = AText.trimmed();
-    const auto firstDigit =
-        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+    const auto firstDigit
+        = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
     text.remove(0, firstDigit - text.cbegin());
 
     auto nextPart = [&text]() -> uint16_t {
@@ -135,9 +134,8 @@ TFileVersion StrToVersion(const QString& AText)
 
 bool VersionIsAtLeast(const TFileVersion& AVersion, const TFileVersion& AOther)
 {
-    const auto key = [](const TFileVersion& v) {
-        return std::tuple(v.Major, v.Minor, v.Release, v.Build);
-    };
+    const auto key
+        = [](const TFileVersion& v) { return std::tuple(v.Major, v.Minor, v.Release, v.Build); };
     return key(AVersion) >= key(AOther);
 }
 
@@ -227,20 +225,19 @@ void CreateAppShortcut(int AFolder, const QString& AName)
     const QString folder = GetSpecialFolder(AFolder);
     QDir().mkpath(folder);
     const QString program = GetAppFileName();
-    const QString entry =
-        QStringLiteral("[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=%1\n"
-                       "Exec=%2 %F\n"
-                       "Path=%3\n"
-                       "Terminal=false\n"
-                       "Categories=Utility;Graphics;\n"
-                       "MimeType=application/octet-stream;inode/directory;\n")
-            .arg(EscapeDesktopValue(AName), QuoteExecArgument(program),
-                 EscapeDesktopValue(GetAppPath()));
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=%1\n"
+                                         "Exec=%2 %F\n"
+                                         "Path=%3\n"
+                                         "Terminal=false\n"
+                                         "Categories=Utility;Graphics;\n"
+                                         "MimeType=application/octet-stream;inode/directory;\n")
+                              .arg(EscapeDesktopValue(AName), QuoteExecArgument(program),
+                                   EscapeDesktopValue(GetAppPath()));
     WriteFileAtomic(folder + AName.toLower() + QStringLiteral(".desktop"), entry.toUtf8(),
-                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                        QFileDevice::ReadOther);
+                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
 }
 
 QString HotKeyToStr(int AValue)

@@ -61,8 +61,9 @@ TEST_F(SendToFileTest, Arguments_Should_NeverBeLost_When_WritersAndTheReaderRace
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([this, w] {
             for (int b = 0; b < kBatches; ++b) {
-                AppendForwardedArguments(FFile, {QStringLiteral("w%1 b%2 first").arg(w).arg(b),
-                                                 QStringLiteral("w%1 b%2 second").arg(w).arg(b)});
+                AppendForwardedArguments(FFile,
+                                         {QStringLiteral("w%1 b%2 first").arg(w).arg(b),
+                                          QStringLiteral("w%1 b%2 second").arg(w).arg(b)});
             }
         });
     }

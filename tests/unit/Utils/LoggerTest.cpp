@@ -38,12 +38,13 @@ class LoggerTest : public ::testing::Test {
 protected:
     QString LogPath(const char* ADate) const
     {
-        return FDir.path() + QStringLiteral("/Test.log_") + QString::fromLatin1(ADate) +
-               QStringLiteral(".log");
+        return FDir.path() + QStringLiteral("/Test.log_") + QString::fromLatin1(ADate)
+            + QStringLiteral(".log");
     }
     QStringList Lines(const QString& AFileName) const
     {
-        QStringList lines = QString::fromUtf8(test::ReadAll(AFileName)).split(QStringLiteral("\r\n"));
+        QStringList lines
+            = QString::fromUtf8(test::ReadAll(AFileName)).split(QStringLiteral("\r\n"));
         lines.removeLast(); // after the last CR LF
         return lines;
     }
@@ -71,12 +72,13 @@ TEST_F(LoggerTest, Create_Should_WriteTheStartLinesInTheLineFormat)
     for (const QString& line : lines) {
         EXPECT_TRUE(prefix.match(line).hasMatch()) << line.toStdString();
     }
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("---------- Started: ") +
-                                  QLocale::system().toString(QDate(2026, 3, 9), QLocale::ShortFormat) +
-                                  QStringLiteral(" ----------")));
+    EXPECT_TRUE(
+        lines[0].endsWith(QStringLiteral("---------- Started: ")
+                          + QLocale::system().toString(QDate(2026, 3, 9), QLocale::ShortFormat)
+                          + QStringLiteral(" ----------")));
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] ---------- Log Level: 00")));
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("] ---------- PID: ") +
-                                  QString::number(QCoreApplication::applicationPid())));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("] ---------- PID: ")
+                                  + QString::number(QCoreApplication::applicationPid())));
     EXPECT_TRUE(lines[3].endsWith(QStringLiteral("] hello")));
 }
 
@@ -108,7 +110,7 @@ TEST_F(LoggerTest, OutMessage_Should_MoveTheFileAside_When_TheLineReachesTheLimi
     auto logger = Create(400);
     const qint64 startSize = QFileInfo(name).size();
     const QString filler(400 - startSize - 40, u'f');
-    logger->OutMessage(0, lmtInfo, filler);    // still below the limit
+    logger->OutMessage(0, lmtInfo, filler); // still below the limit
     EXPECT_TRUE(Files(QStringLiteral("*.lbk")).isEmpty());
     logger->OutMessage(0, lmtInfo, QStringLiteral("next line goes into a new file"));
 
@@ -161,9 +163,9 @@ TEST_F(LoggerTest, Destruction_Should_WriteTheFinishedLineWithoutPrefix)
     Create().reset();
     const QByteArray content = test::ReadAll(LogPath("2026_03_09"));
     const QString date = QLocale::system().toString(QDate(2026, 3, 9), QLocale::ShortFormat);
-    EXPECT_TRUE(content.endsWith(
-        (QStringLiteral("\r\n---------- Log Finished: ") + date + QStringLiteral(" ----------\r\n\r\n\r\n"))
-            .toUtf8()));
+    EXPECT_TRUE(content.endsWith((QStringLiteral("\r\n---------- Log Finished: ") + date
+                                  + QStringLiteral(" ----------\r\n\r\n\r\n"))
+                                     .toUtf8()));
 }
 
 TEST_F(LoggerTest, Create_Should_StaySilent_When_TheFileCannotBeOpened)
@@ -225,11 +227,13 @@ TEST_F(VxLogTest, VxLogException_Should_NameTheClassContextAndMessage)
     EXPECT_TRUE(LastLine().endsWith(
         QStringLiteral("] EXCEPTION \"EConvertError\" TConfig.Load : bad value")));
 
-    VxLogException(std::runtime_error("boom"), QStringLiteral("file %s"), {QStringLiteral("a.xml")});
+    VxLogException(std::runtime_error("boom"), QStringLiteral("file %s"),
+                   {QStringLiteral("a.xml")});
     EXPECT_TRUE(LastLine().endsWith(
         QStringLiteral("] EXCEPTION \"std::runtime_error\". file a.xml: boom")));
 
-    VxLogException(EInOutError(QStringLiteral("disk")), QStringLiteral("file %d"), {QStringLiteral("x")});
+    VxLogException(EInOutError(QStringLiteral("disk")), QStringLiteral("file %d"),
+                   {QStringLiteral("x")});
     EXPECT_TRUE(LastLine().endsWith(QStringLiteral(
         "] EXCEPTION \"EInOutError\". VxLogException invalid arguments for: file %d: disk")));
 }

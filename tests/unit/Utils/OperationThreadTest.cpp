@@ -106,12 +106,13 @@ protected:
     void Occupy()
     {
         FThread->SendCommand(Op(QStringLiteral("blocker"), &TTestOperation::UntilCancelled));
-        ASSERT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("blocker execute")); }));
+        ASSERT_TRUE(
+            WaitUntil([this] { return FJournal.Contains(QStringLiteral("blocker execute")); }));
     }
 
     TJournal FJournal;
-    std::unique_ptr<TOperationThread<TTestOperation>> FThread =
-        TThread::Create<TOperationThread<TTestOperation>>();
+    std::unique_ptr<TOperationThread<TTestOperation>> FThread
+        = TThread::Create<TOperationThread<TTestOperation>>();
 };
 
 TEST_F(OperationThreadTest, Operations_Should_RunOneAtATimeInOrder_AndBeFreedAfterCompleting)
@@ -135,7 +136,8 @@ TEST_F(OperationThreadTest, Send_Should_WakeAWaitingThreadAtOnce)
     ASSERT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("first freed")); }));
     QThread::msleep(50); // back to waiting
     FThread->SendCommand(Op(QStringLiteral("second")));
-    EXPECT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("second freed")); }, 3000));
+    EXPECT_TRUE(
+        WaitUntil([this] { return FJournal.Contains(QStringLiteral("second freed")); }, 3000));
 }
 
 TEST_F(OperationThreadTest, Cancel_Should_GoEnoughThenAbort_AndRaiseOnTheThirdRequest)
@@ -177,7 +179,8 @@ TEST_F(OperationThreadTest, Cancel_Should_GoEnoughThenAbort_AndRaiseOnTheThirdRe
     EXPECT_EQ(seen, csAbort);
     EXPECT_EQ(stateChanges, 2);
     EXPECT_TRUE(changesOnMain);
-    EXPECT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("blocker complete 1223")); }));
+    EXPECT_TRUE(
+        WaitUntil([this] { return FJournal.Contains(QStringLiteral("blocker complete 1223")); }));
 }
 
 TEST_F(OperationThreadTest, Execute_Should_DoNothing_OnTheMainThread)
@@ -191,9 +194,8 @@ TEST_F(OperationThreadTest, Execute_Should_DoNothing_OnTheMainThread)
 TEST_F(OperationThreadTest, CancelBeforeExecution_Should_BeForgottenWhenItStarts)
 {
     Occupy();
-    auto queued = Op(QStringLiteral("queued"), [](TTestOperation& AOp) {
-        return AOp.WasCancelled() ? ERROR_CANCELLED : 0;
-    });
+    auto queued = Op(QStringLiteral("queued"),
+                     [](TTestOperation& AOp) { return AOp.WasCancelled() ? ERROR_CANCELLED : 0; });
     queued->Cancel();
     EXPECT_EQ(queued->CancelStatus(), csEnough);
     FThread->SendCommand(std::move(queued));
@@ -214,7 +216,8 @@ TEST_F(OperationThreadTest, RaisingDoExecute_Should_CompleteWithMinusOneBeforeRe
                            "after execute", "after complete 0", "after freed"}));
 }
 
-TEST_F(OperationThreadTest, SendCommandIfIdle_Should_RefuseWhileBusy_AndLeaveTheCommandWithTheCaller)
+TEST_F(OperationThreadTest,
+       SendCommandIfIdle_Should_RefuseWhileBusy_AndLeaveTheCommandWithTheCaller)
 {
     Occupy();
     auto op = Op(QStringLiteral("maybe"));
@@ -228,18 +231,21 @@ TEST_F(OperationThreadTest, SendCommandIfIdle_Should_RefuseWhileBusy_AndLeaveThe
     EXPECT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("maybe freed")); }));
 }
 
-TEST_F(OperationThreadTest, SendExclusiveCommand_Should_ReplaceTheQueuedCommandOfTheSameClassInPlace)
+TEST_F(OperationThreadTest,
+       SendExclusiveCommand_Should_ReplaceTheQueuedCommandOfTheSameClassInPlace)
 {
     Occupy();
     FThread->SendCommand(std::make_unique<TOtherOperation>(FJournal, QStringLiteral("old")));
     FThread->SendCommand(Op(QStringLiteral("plain")));
-    FThread->SendExclusiveCommand(std::make_unique<TOtherOperation>(FJournal, QStringLiteral("new")));
+    FThread->SendExclusiveCommand(
+        std::make_unique<TOtherOperation>(FJournal, QStringLiteral("new")));
     FThread->SendExclusiveCommand(Op(QStringLiteral("plain2")));
     EXPECT_EQ(FThread->Count(), 2);
     EXPECT_TRUE(FJournal.Contains(QStringLiteral("old freed")));
 
     // With none of its class queued, the command goes to the end.
-    FThread->SendExclusiveCommand(std::make_unique<TThirdOperation>(FJournal, QStringLiteral("last")));
+    FThread->SendExclusiveCommand(
+        std::make_unique<TThirdOperation>(FJournal, QStringLiteral("last")));
     FThread->CancelCurrentOperation();
     ASSERT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("last freed")); }));
     QStringList executed;
@@ -292,13 +298,13 @@ TEST_F(OperationThreadTest, Update_Should_RunTheHandlerOnTheMainThread_WhileTheW
         // The handler has run by now and changed the info text.
         return AOp.Info() == QStringLiteral("seen 40") ? 0 : 5;
     });
-    op->OnStateChange = [&onMain](TOperation* AOp, const QString& ACaption, const QString&,
-                                  int AProgress) {
-        onMain = IsMainThread();
-        AOp->SetInfo(ACaption == QStringLiteral("Uploading")
-                         ? QStringLiteral("seen %1").arg(AProgress)
-                         : QString());
-    };
+    op->OnStateChange
+        = [&onMain](TOperation* AOp, const QString& ACaption, const QString&, int AProgress) {
+              onMain = IsMainThread();
+              AOp->SetInfo(ACaption == QStringLiteral("Uploading")
+                               ? QStringLiteral("seen %1").arg(AProgress)
+                               : QString());
+          };
     FThread->SendCommand(std::move(op));
     ASSERT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("progress freed")); }));
     EXPECT_TRUE(FJournal.Contains(QStringLiteral("progress complete 0")));

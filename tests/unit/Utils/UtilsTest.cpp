@@ -28,29 +28,27 @@ struct TSizeCase {
     const char* Expected;
 };
 
-class SizeToStrCases : public ::testing::TestWithParam<TSizeCase> {};
+class SizeToStrCases : public ::testing::TestWithParam<TSizeCase> { };
 
 TEST_P(SizeToStrCases, SizeToStr_Should_PickTheUnitByTheWholeQuotient)
 {
     EXPECT_EQ(SizeToStr(GetParam().Size), QString::fromLatin1(GetParam().Expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SizeToStrCases,
-                         ::testing::Values(TSizeCase{0, "-"}, TSizeCase{-1, "-"},
-                                           TSizeCase{999, "999"}, TSizeCase{1000, "0.9765625"},
-                                           TSizeCase{1024, "1"},
-                                           TSizeCase{1023999, "999.9990234375"},
-                                           TSizeCase{1024000, "0.9765625"},
-                                           TSizeCase{1048575999, "999.999999046326"},
-                                           TSizeCase{1048576000, "0.9765625"},
-                                           TSizeCase{5368709120, "5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SizeToStrCases,
+    ::testing::Values(TSizeCase{0, "-"}, TSizeCase{-1, "-"}, TSizeCase{999, "999"},
+                      TSizeCase{1000, "0.9765625"}, TSizeCase{1024, "1"},
+                      TSizeCase{1023999, "999.9990234375"}, TSizeCase{1024000, "0.9765625"},
+                      TSizeCase{1048575999, "999.999999046326"}, TSizeCase{1048576000, "0.9765625"},
+                      TSizeCase{5368709120, "5"}));
 
 struct THotKeyCase {
     int Value;
     const char* Expected;
 };
 
-class HotKeyCases : public ::testing::TestWithParam<THotKeyCase> {};
+class HotKeyCases : public ::testing::TestWithParam<THotKeyCase> { };
 
 TEST_P(HotKeyCases, HotKeyToStr_Should_ListModifiersThenKey)
 {
@@ -63,29 +61,27 @@ INSTANTIATE_TEST_SUITE_P(Table, HotKeyCases,
                                            THotKeyCase{3137, "Shift + Win + A"},
                                            THotKeyCase{256 + 512 + 112, "Ctrl + Alt + F1"},
                                            THotKeyCase{123, "F12"}, THotKeyCase{44, "PrtScr"},
-                                           THotKeyCase{1024 + 20, "Shift + "},
-                                           THotKeyCase{0, ""}, THotKeyCase{-5, ""}));
+                                           THotKeyCase{1024 + 20, "Shift + "}, THotKeyCase{0, ""},
+                                           THotKeyCase{-5, ""}));
 
 struct TVersionCase {
     const char* Text;
     TFileVersion Expected;
 };
 
-class StrToVersionCases : public ::testing::TestWithParam<TVersionCase> {};
+class StrToVersionCases : public ::testing::TestWithParam<TVersionCase> { };
 
 TEST_P(StrToVersionCases, StrToVersion_Should_ParseFourParts)
 {
     EXPECT_EQ(StrToVersion(QString::fromLatin1(GetParam().Text)), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StrToVersionCases,
-                         ::testing::Values(TVersionCase{"1.2.3.4", {1, 2, 3, 4}},
-                                           TVersionCase{"v1.2.3.4", {1, 2, 3, 4}},
-                                           TVersionCase{"  Version 10.0.1.77 ", {10, 0, 1, 77}},
-                                           TVersionCase{"2.1", {2, 1, 1, 1}},
-                                           TVersionCase{"7", {7, 7, 7, 7}},
-                                           TVersionCase{"", {0, 0, 0, 0}},
-                                           TVersionCase{"1.x.3.4", {1, 0, 3, 4}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, StrToVersionCases,
+    ::testing::Values(TVersionCase{"1.2.3.4", {1, 2, 3, 4}}, TVersionCase{"v1.2.3.4", {1, 2, 3, 4}},
+                      TVersionCase{"  Version 10.0.1.77 ", {10, 0, 1, 77}},
+                      TVersionCase{"2.1", {2, 1, 1, 1}}, TVersionCase{"7", {7, 7, 7, 7}},
+                      TVersionCase{"", {0, 0, 0, 0}}, TVersionCase{"1.x.3.4", {1, 0, 3, 4}}));
 
 TEST(Version, VersionIsAtLeast_Should_CompareMostSignificantPartFirst)
 {
@@ -117,7 +113,8 @@ TEST(Version, ReadFileVersion_Should_FindTheRecordOfAGrabwireProgram)
 
 TEST(XMLDateTime, XMLStrToDateTime_Should_TakeTheFirstMatchAmidOtherText)
 {
-    const TDateTime value = XMLStrToDateTime(QStringLiteral("at 2024-02-29 23:59 and 2020-01-01 00:00"));
+    const TDateTime value
+        = XMLStrToDateTime(QStringLiteral("at 2024-02-29 23:59 and 2020-01-01 00:00"));
     EXPECT_EQ(DateTimeToQt(value), QDateTime(QDate(2024, 2, 29), QTime(23, 59)));
     EXPECT_EQ(DateTimeToXMLStr(value), QStringLiteral("2024-02-29 23:59"));
 }
@@ -147,7 +144,8 @@ TEST(Text, IncludeSuffix_Should_TrimAndAppendOnce)
 {
     EXPECT_EQ(IncludeSuffix(QString(), QStringLiteral("/")), QString());
     EXPECT_EQ(IncludeSuffix(QStringLiteral("   "), QStringLiteral("/")), QString());
-    EXPECT_EQ(IncludeSuffix(QStringLiteral(" /tmp "), QStringLiteral("/")), QStringLiteral("/tmp/"));
+    EXPECT_EQ(IncludeSuffix(QStringLiteral(" /tmp "), QStringLiteral("/")),
+              QStringLiteral("/tmp/"));
     EXPECT_EQ(IncludeSuffix(QStringLiteral("/tmp/"), QStringLiteral("/")), QStringLiteral("/tmp/"));
 }
 
@@ -186,8 +184,8 @@ TEST(Shortcut, CreateAppShortcut_Should_WriteADesktopEntryThatStartsThisProgram)
     const QString entry = QString::fromUtf8(test::ReadAll(file));
     EXPECT_TRUE(entry.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nName=Grabwire\n")));
-    EXPECT_TRUE(entry.contains(QStringLiteral("\nExec=\"") + GetAppFileName() +
-                               QStringLiteral("\" %F\n")));
+    EXPECT_TRUE(
+        entry.contains(QStringLiteral("\nExec=\"") + GetAppFileName() + QStringLiteral("\" %F\n")));
     EXPECT_TRUE(entry.contains(QStringLiteral("\nPath=") + GetAppPath() + u'\n'));
 
     // Written again at every start: the old entry is replaced, not appended to.

@@ -1,0 +1,227 @@
+#include "Classes/Base.h"
+
+#include "Utils/Logger.h"
+#include "Utils/ObjectPersist.h"
+
+#include <QIODevice>
+
+namespace grabwire {
+
+namespace {
+
+QString NotPreparedForXML(const TObject* AObject)
+{
+    return QStringLiteral("Класс %1 не подготовлен для XML-сериализации")
+        .arg(AObject ? AObject->ClassName() : QString());
+}
+
+QString NotPreparedToReceive(const TObject* AObject)
+{
+    return QStringLiteral("Класс ") + (AObject ? AObject->ClassName() : QString())
+        + QStringLiteral(" не подготовлен для получения значений свойств от другого объекта");
+}
+
+QString NotPreparedToGive(const TObject* AObject)
+{
+    return QStringLiteral("Класс ") + (AObject ? AObject->ClassName() : QString())
+        + QStringLiteral(" не подготовлен для передачи значений свойств другому объекту");
+}
+
+template <class T> IPtr<T> MakeContained(IInterface* AController, TObject* AOwner)
+{
+    IPtr<T> facet(new T(AController, AOwner));
+    facet->AfterConstruction();
+    return facet;
+}
+
+} // namespace
+
+TInterfacedObjectADC::TInterfacedObjectADC(bool AAutoDestroy)
+    : FAutoDestroy(AAutoDestroy)
+{
+}
+
+int32_t TInterfacedObjectADC::AddRef() noexcept
+{
+    return ++FRefCount;
+}
+
+int32_t TInterfacedObjectADC::Release() noexcept
+{
+    const int32_t count = --FRefCount;
+    if (count != 0) {
+        return count;
+    }
+    if (FAutoDestroy) {
+        delete this;
+    } else {
+        try {
+            ReferencesReleased();
+        } catch (...) {
+            // A failing notification must not turn a release into a crash.
+        }
+    }
+    return 0;
+}
+
+void TInterfacedObjectADC::Lock()
+{
+    FLock.lock();
+}
+
+void TInterfacedObjectADC::Unlock()
+{
+    FLock.unlock();
+}
+
+void TInterfacedObjectADC::Free()
+{
+    if (FAutoDestroy && FRefCount.load() != 0) {
+        throw EInvalidPointer(QStringLiteral("Invalid pointer operation"));
+    }
+    delete this;
+}
+
+IPtr<IXMLPersistence> TInterfacedObjectADC::GetXMLPersistence()
+{
+    Assert(TObjectPersist::CanSerialize(this), NotPreparedForXML(this));
+    return MakeContained<TXMLPersistence>(this, this);
+}
+
+IPtr<IObjectAssign> TInterfacedObjectADC::GetObjectAssign()
+{
+    Assert(TObjectPersist::CanSerialize(this), NotPreparedToReceive(this));
+    return MakeContained<TObjectAssign>(this, this);
+}
+
+void TFreeObject::operator()(TInterfacedObjectADC* AObject) const noexcept
+{
+    if (!AObject) {
+        return;
+    }
+    try {
+        AObject->Free();
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TFreeObject "));
+    }
+}
+
+TCustomPersistence::TCustomPersistence(IInterface* AController, TObject* AOwner)
+    : TContainedObjectADC(AController, true)
+    , FOwner(AOwner)
+{
+    Assert(AController != nullptr && AOwner != nullptr);
+}
+
+bool TCustomPersistence::Check() const
+{
+    return TObjectPersist::CanSerialize(FOwner);
+}
+
+bool TCustomPersistence::Check(TObject* AObject)
+{
+    return TObjectPersist::CanSerialize(AObject);
+}
+
+TSafeResult<void> TObjectAssign::Assign(TObject* ASource) noexcept
+{
+    return SafeCall([&] {
+        if (!TCustomPersistence::Check()) {
+            throw Exception(NotPreparedToReceive(FOwner));
+        }
+        Assert(ASource != nullptr);
+        if (!TCustomPersistence::Check(ASource)) {
+            throw Exception(NotPreparedToGive(ASource));
+        }
+        TObjectPersist::Assign(ASource, FOwner);
+    });
+}
+
+TSafeResult<void> TObjectAssign::AssignTo(TObject* ADest) noexcept
+{
+    return SafeCall([&] { TObjectPersist::Assign(FOwner, ADest); });
+}
+
+bool TXMLPersistence::Check(bool ARaiseException)
+{
+    if (TCustomPersistence::Check()) {
+        return true;
+    }
+    if (ARaiseException) {
+        throw Exception(NotPreparedForXML(FOwner));
+    }
+    return false;
+}
+
+TSafeResult<void> TXMLPersistence::FromStream(QIODevice* AStream) noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        Assert(AStream != nullptr);
+        TObjectPersist::FromXMLString(FOwner, QString::fromUtf8(AStream->readAll()));
+    });
+}
+
+TSafeResult<void> TXMLPersistence::FromDoc(const pugi::xml_document* AXMLDoc) noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        TObjectPersist::FromXMLDoc(FOwner, AXMLDoc);
+    });
+}
+
+TSafeResult<void> TXMLPersistence::FromFile(const QString& AFileName) noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        TObjectPersist::FromXMLFile(FOwner, AFileName);
+    });
+}
+
+TSafeResult<void> TXMLPersistence::FromString(const QString& AXML) noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        TObjectPersist::FromXMLString(FOwner, AXML);
+    });
+}
+
+TSafeResult<void> TXMLPersistence::ToStream(QIODevice* AStream) noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        Assert(AStream != nullptr);
+        const QByteArray data = TObjectPersist::ToXMLString(FOwner).toUtf8();
+        if (AStream->write(data) != data.size()) {
+            throw EInOutError(QStringLiteral("Stream write error"));
+        }
+    });
+}
+
+TSafeResult<std::shared_ptr<pugi::xml_document>> TXMLPersistence::ToDoc() noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        std::shared_ptr<pugi::xml_document> doc;
+        TObjectPersist::ToXMLDoc(FOwner, doc);
+        return doc;
+    });
+}
+
+TSafeResult<void> TXMLPersistence::ToFile(const QString& AFileName) noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        TObjectPersist::ToXMLFile(FOwner, AFileName);
+    });
+}
+
+TSafeResult<QString> TXMLPersistence::ToString() noexcept
+{
+    return SafeCall([&] {
+        Check(true);
+        return TObjectPersist::ToXMLString(FOwner);
+    });
+}
+
+} // namespace grabwire

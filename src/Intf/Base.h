@@ -1,0 +1,194 @@
+#pragma once
+
+#include "Intf/Interface.h"
+#include "Utils/Exceptions.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+class QIODevice;
+namespace pugi {
+class xml_document;
+}
+
+namespace grabwire {
+
+class TObject;
+
+// The failures of the base objects, with the texts the program has always shown for them.
+GRABWIRE_DECLARE_EXCEPTION(EAssertionFailed, Exception)
+GRABWIRE_DECLARE_EXCEPTION(EInvalidPointer, Exception)
+GRABWIRE_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
+// A failure that came back across an interface as a status and was raised again by its caller.
+GRABWIRE_DECLARE_EXCEPTION(ESafecallException, Exception)
+
+// Raises EAssertionFailed with AMessage ("Assertion failure" unless given) when ACondition fails.
+inline void Assert(bool ACondition, const QString& AMessage = QStringLiteral("Assertion failure"))
+{
+    if (!ACondition) {
+        throw EAssertionFailed(AMessage);
+    }
+}
+
+// The status with which the list and persistence operations answer: no exception crosses these
+// interfaces; a failure travels as a status with its message and the caller raises it again.
+// Code 0 is success; failures carry the code a failed call has always reported (E_UNEXPECTED).
+class TSafeStatus {
+public:
+    static constexpr int32_t Success = 0;
+    static constexpr int32_t Failure = static_cast<int32_t>(0x8000FFFFu);
+
+    TSafeStatus() = default;
+    static TSafeStatus Failed(QString AMessage)
+    {
+        TSafeStatus status;
+        status.FCode = Failure;
+        status.FMessage = std::move(AMessage);
+        return status;
+    }
+
+    int32_t Code() const noexcept { return FCode; }
+    bool Succeeded() const noexcept { return FCode == Success; }
+    const QString& Message() const noexcept { return FMessage; }
+    // Raises the failure again on the caller's side.
+    void Check() const
+    {
+        if (FCode != Success) {
+            throw ESafecallException(FMessage);
+        }
+    }
+
+private:
+    int32_t FCode = Success;
+    QString FMessage;
+};
+
+// A status together with the value of a successful call. Reading the value of a failed call
+// raises its error; so `int n = List->Count();` raises exactly where the caller uses the result.
+template <class T> class [[nodiscard]] TSafeResult {
+public:
+    TSafeResult(T AValue)
+        : FValue(std::move(AValue))
+    {
+    }
+    TSafeResult(TSafeStatus AStatus)
+        : FStatus(std::move(AStatus))
+    {
+    }
+
+    const TSafeStatus& Status() const noexcept { return FStatus; }
+    bool Succeeded() const noexcept { return FStatus.Succeeded(); }
+    T Value() &&
+    {
+        FStatus.Check();
+        return std::move(*FValue);
+    }
+    const T& Value() const&
+    {
+        FStatus.Check();
+        return *FValue;
+    }
+    operator T() && { return std::move(*this).Value(); }
+    operator T() const& { return Value(); }
+
+private:
+    TSafeStatus FStatus;
+    std::optional<T> FValue;
+};
+
+template <> class [[nodiscard]] TSafeResult<void> {
+public:
+    TSafeResult() = default;
+    TSafeResult(TSafeStatus AStatus)
+        : FStatus(std::move(AStatus))
+    {
+    }
+    const TSafeStatus& Status() const noexcept { return FStatus; }
+    bool Succeeded() const noexcept { return FStatus.Succeeded(); }
+    void Check() const { FStatus.Check(); }
+
+private:
+    TSafeStatus FStatus;
+};
+
+// Runs AFunc on the implementing side of an interface and turns any exception into a status.
+template <class F> auto SafeCall(F&& AFunc) noexcept -> TSafeResult<std::invoke_result_t<F>>
+{
+    using R = std::invoke_result_t<F>;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            AFunc();
+            return TSafeResult<void>();
+        } else {
+            return TSafeResult<R>(AFunc());
+        }
+    } catch (const std::exception& E) {
+        try {
+            return TSafeResult<R>(TSafeStatus::Failed(ExceptionMessage(E)));
+        } catch (...) {
+        }
+    } catch (...) {
+    }
+    return TSafeResult<R>(TSafeStatus::Failed(QStringLiteral("Unknown exception")));
+}
+
+// {852B3E06-7104-407F-8760-E1A30152F675}
+class ILock : public virtual IInterface {
+public:
+    static constexpr const char* IID = "{852B3E06-7104-407F-8760-E1A30152F675}";
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+};
+
+// Holds an object's lock for one scope.
+class TLockGuard {
+public:
+    explicit TLockGuard(ILock& ALock)
+        : FLock(ALock)
+    {
+        FLock.Lock();
+    }
+    ~TLockGuard() { FLock.Unlock(); }
+    TLockGuard(const TLockGuard&) = delete;
+    TLockGuard& operator=(const TLockGuard&) = delete;
+
+private:
+    ILock& FLock;
+};
+
+// The first own slots of every list interface.
+class IObjectList : public virtual IInterface {
+public:
+    static constexpr const char* IID = "{05A2FBD7-CA1D-4581-9A6A-1F153D28A62B}";
+    virtual TSafeResult<void> Clear() noexcept = 0;
+    virtual TSafeResult<int32_t> Count() noexcept = 0;
+};
+
+class IObjectAssign : public virtual IInterface {
+public:
+    static constexpr const char* IID = "{9B7465FE-A7D1-42CE-8518-FBFA13ACD4E6}";
+    virtual TSafeResult<void> Assign(TObject* ASource) noexcept = 0;
+    virtual TSafeResult<void> AssignTo(TObject* ADest) noexcept = 0;
+};
+
+class IXMLPersistence : public virtual IInterface {
+public:
+    static constexpr const char* IID = "{42CDD9BE-2493-4FDA-9E47-1FEB0D0A2E4E}";
+    virtual bool Check(bool ARaiseException) = 0;
+    virtual TSafeResult<void> FromStream(QIODevice* AStream) noexcept = 0;
+    virtual TSafeResult<void> FromDoc(const pugi::xml_document* AXMLDoc) noexcept = 0;
+    virtual TSafeResult<void> FromFile(const QString& AFileName) noexcept = 0;
+    virtual TSafeResult<void> FromString(const QString& AXML) noexcept = 0;
+    virtual TSafeResult<void> ToStream(QIODevice* AStream) noexcept = 0;
+    virtual TSafeResult<std::shared_ptr<pugi::xml_document>> ToDoc() noexcept = 0;
+    virtual TSafeResult<void> ToFile(const QString& AFileName) noexcept = 0;
+    virtual TSafeResult<QString> ToString() noexcept = 0;
+};
+
+} // namespace grabwire

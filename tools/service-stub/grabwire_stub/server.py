@@ -1,0 +1,68 @@
+"""Starting and stopping one stand-in: the service port, the FTP port, the shared state."""
+
+import socket
+from http.server import ThreadingHTTPServer
+
+from .app import App
+from .config import LOOPBACK
+from .ftp_service import FTPThread, make_server
+from .http_base import StubHandler
+from .mux import ServicePort
+
+
+def _listen(port):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        sock.bind((LOOPBACK, port))
+    except OSError:
+        sock.close()
+        raise
+    sock.listen(128)
+    return sock
+
+
+class HTTPService(ThreadingHTTPServer):
+    """Never listens itself: the service port hands it the connections that speak HTTP."""
+    daemon_threads = True
+
+
+class Stub:
+    def __init__(self, cfg):
+        self.cfg = cfg
+        self.app = None
+        self._parts = []
+
+    def start(self):
+        cfg = self.cfg
+        service_sock = _listen(cfg.port)
+        try:
+            ftp_sock = _listen(cfg.ftp_port)
+        except OSError:
+            service_sock.close()
+            raise
+        cfg.port = service_sock.getsockname()[1]
+        cfg.ftp_port = ftp_sock.getsockname()[1]
+        # The intake's default user name carries the host, known only now.
+        self.app = App(cfg)
+        httpd = HTTPService((LOOPBACK, cfg.port), StubHandler, bind_and_activate=False)
+        httpd.app = self.app
+        ftp = FTPThread(make_server(self.app, ftp_sock))
+        port = ServicePort(service_sock, httpd, (LOOPBACK, cfg.ftp_port), cfg.mux_wait)
+        ftp.start()
+        port.start()
+        self._parts = [port, ftp]
+        return self
+
+    def ready_line(self):
+        cfg = self.cfg
+        return (f"READY host={cfg.host} http={LOOPBACK}:{cfg.port} ftp={LOOPBACK}:{cfg.ftp_port} "
+                f"guest={cfg.guest} ftp_user={cfg.effective_ftp_user()} "
+                f"ftp_password={cfg.ftp_password}")
+
+    def stop(self):
+        for part in self._parts:
+            part.stop()
+        self._parts = []
+        if self.app is not None:
+            self.app.storage.cleanup()

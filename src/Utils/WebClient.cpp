@@ -1,0 +1,397 @@
+#include "Utils/WebClient.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace grabwire {
+
+namespace {
+
+// libcurl's global set-up, done once before the first handle.
+void EnsureCurlInitialised()
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+}
+
+CURL* Curl(void* AHandle)
+{
+    return static_cast<CURL*>(AHandle);
+}
+
+size_t AppendToBuffer(char* AData, size_t ASize, size_t ACount, void* ABuffer)
+{
+    static_cast<QByteArray*>(ABuffer)->append(AData, static_cast<qsizetype>(ASize * ACount));
+    return ASize * ACount;
+}
+
+size_t WriteToDevice(char* AData, size_t ASize, size_t ACount, void* ADevice)
+{
+    const auto n = static_cast<qint64>(ASize * ACount);
+    return static_cast<QIODevice*>(ADevice)->write(AData, n) == n ? ASize * ACount : 0;
+}
+
+size_t ReadFromDevice(char* ABuffer, size_t ASize, size_t ACount, void* ADevice)
+{
+    const qint64 n
+        = static_cast<QIODevice*>(ADevice)->read(ABuffer, static_cast<qint64>(ASize * ACount));
+    return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+}
+
+} // namespace
+
+struct TCurlCallbacks {
+    // Every socket the handle opens is recorded, so Abort can shut it down from another thread.
+    static curl_socket_t OpenSocket(void* AClient, curlsocktype /*APurpose*/,
+                                    curl_sockaddr* AAddress)
+    {
+        auto* client = static_cast<TCurlClient*>(AClient);
+        std::lock_guard lock(client->FSocketsLock);
+        if (client->FAborted) {
+            return CURL_SOCKET_BAD;
+        }
+        const int fd
+            = ::socket(AAddress->family, AAddress->socktype | SOCK_CLOEXEC, AAddress->protocol);
+        if (fd >= 0) {
+            client->FSockets.insert(fd);
+        }
+        return fd;
+    }
+
+    // Closed under the same lock as Abort, so Abort never touches a number already reused.
+    static int CloseSocket(void* AClient, curl_socket_t ASocket)
+    {
+        auto* client = static_cast<TCurlClient*>(AClient);
+        std::lock_guard lock(client->FSocketsLock);
+        client->FSockets.erase(ASocket);
+        return ::close(ASocket);
+    }
+
+    static int Progress(void* AClient, curl_off_t ADownTotal, curl_off_t ADownNow,
+                        curl_off_t AUpTotal, curl_off_t AUpNow)
+    {
+        auto* client = static_cast<TCurlClient*>(AClient);
+        if (client->FAborted) {
+            return 1;
+        }
+        client->ReportProgress(ADownTotal, ADownNow, AUpTotal, AUpNow);
+        return 0;
+    }
+};
+
+TCurlClient::TCurlClient(IWebClientEvents* AEvents)
+    : FEvents(AEvents)
+{
+    EnsureCurlInitialised();
+    FHandle = curl_easy_init();
+    if (FHandle == nullptr) {
+        throw EWebClientError(QStringLiteral("Cannot create a network client"));
+    }
+    ResetOptions();
+}
+
+TCurlClient::~TCurlClient()
+{
+    curl_easy_cleanup(Curl(FHandle));
+}
+
+void TCurlClient::ResetOptions()
+{
+    CURL* curl = Curl(FHandle);
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, FErrorBuffer);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &TCurlCallbacks::OpenSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &TCurlCallbacks::CloseSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TCurlCallbacks::Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
+    // A connection that stalls completely for a minute is given up.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+}
+
+void TCurlClient::ApplyProxy(bool ATunnel)
+{
+    CURL* curl = Curl(FHandle);
+    if (!Proxy.Active) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        return;
+    }
+    const QByteArray host = Proxy.Host.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_PROXY, host.constData());
+    curl_easy_setopt(curl, CURLOPT_PROXYPORT, static_cast<long>(Proxy.Port));
+    curl_easy_setopt(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
+    curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, ATunnel ? 1L : 0L);
+    if (Proxy.Authorization) {
+        const QByteArray user = Proxy.User.toUtf8();
+        const QByteArray password = Proxy.Password.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, password.constData());
+    }
+}
+
+void TCurlClient::Abort() noexcept
+{
+    std::lock_guard lock(FSocketsLock);
+    FAborted = true;
+    for (const int fd : FSockets) {
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
+bool TCurlClient::Connected() const
+{
+    std::lock_guard lock(FSocketsLock);
+    return !FSockets.empty();
+}
+
+void TCurlClient::ReportProgress(int64_t ADownTotal, int64_t ADownNow, int64_t AUpTotal,
+                                 int64_t AUpNow)
+{
+    if (FEvents == nullptr) {
+        return;
+    }
+    if (FExpectWrite && !FWriting && !FReading && (AUpTotal > 0 || AUpNow > 0)) {
+        FWriting = true;
+        FLastCount = -1;
+        FEvents->IdWorkBegin(wmWrite, AUpTotal);
+    }
+    if (!FReading && (ADownTotal > 0 || ADownNow > 0)) {
+        if (FWriting) {
+            // The answer has begun: the request body is gone.
+            if (AUpNow != FLastCount) {
+                FEvents->IdWork(wmWrite, AUpNow);
+            }
+            FEvents->IdWorkEnd(wmWrite);
+            FWriting = false;
+        }
+        FReading = true;
+        FLastCount = -1;
+        FEvents->IdWorkBegin(wmRead, ADownTotal);
+    }
+    const int64_t count = FReading ? ADownNow : AUpNow;
+    if ((FReading || FWriting) && count != FLastCount) {
+        FLastCount = count;
+        FEvents->IdWork(FReading ? wmRead : wmWrite, count);
+    }
+}
+
+void TCurlClient::Perform(TWorkMode AFirstMode)
+{
+    if (FAborted) {
+        throw EWebClientError(QStringLiteral("Connection closed"));
+    }
+    FErrorBuffer[0] = '\0';
+    FExpectWrite = AFirstMode == wmWrite;
+    FWriting = false;
+    FReading = false;
+    FLastCount = -1;
+    const CURLcode rc = curl_easy_perform(Curl(FHandle));
+    if (FEvents != nullptr && (FReading || FWriting)) {
+        FEvents->IdWorkEnd(FReading ? wmRead : wmWrite);
+    }
+    FReading = FWriting = false;
+    if (rc != CURLE_OK) {
+        if (FAborted) {
+            throw EWebClientError(QStringLiteral("Connection closed"));
+        }
+        const QString detail = QString::fromUtf8(FErrorBuffer);
+        throw EWebClientError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc))
+                                               : detail);
+    }
+}
+
+// --- HTTP ---------------------------------------------------------------------------------
+
+void THttpClient::Prepare(const QString& AURL)
+{
+    ResetOptions();
+    CURL* curl = Curl(Handle());
+    const QByteArray url = AURL.toUtf8();
+    const QByteArray agent = UserAgent.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (!BasicUser.isEmpty() || !BasicPassword.isEmpty()) {
+        const QByteArray user = BasicUser.toUtf8();
+        const QByteArray password = BasicPassword.toUtf8();
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    ApplyProxy(false);
+}
+
+namespace {
+
+void CheckStatus(void* AHandle)
+{
+    long code = 0;
+    curl_easy_getinfo(Curl(AHandle), CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 400) {
+        throw EHTTPProtocolError(static_cast<int>(code), QStringLiteral("HTTP/1.1 %1").arg(code));
+    }
+}
+
+} // namespace
+
+QByteArray THttpClient::Get(const QString& AURL)
+{
+    Prepare(AURL);
+    QByteArray body;
+    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEFUNCTION, &AppendToBuffer);
+    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEDATA, &body);
+    Perform(wmRead);
+    CheckStatus(Handle());
+    return body;
+}
+
+int64_t THttpClient::GetToDevice(const QString& AURL, QIODevice& ATarget)
+{
+    Prepare(AURL);
+    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEFUNCTION, &WriteToDevice);
+    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEDATA, &ATarget);
+    Perform(wmRead);
+    CheckStatus(Handle());
+    curl_off_t length = -1;
+    curl_easy_getinfo(Curl(Handle()), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return length;
+}
+
+namespace {
+
+struct TMimeDeleter {
+    void operator()(curl_mime* AMime) const { curl_mime_free(AMime); }
+};
+
+} // namespace
+
+QByteArray THttpClient::PostMultipart(const QString& AURL, const std::vector<TFormField>& AFields)
+{
+    Prepare(AURL);
+    CURL* curl = Curl(Handle());
+    const std::unique_ptr<curl_mime, TMimeDeleter> mime(curl_mime_init(curl));
+    for (const TFormField& field : AFields) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_name(part, field.Name.toUtf8().constData());
+        if (!field.FilePath.isEmpty()) {
+            if (curl_mime_filedata(part, QFile::encodeName(field.FilePath).constData())
+                != CURLE_OK) {
+                throw EWebClientError(
+                    QStringLiteral("Cannot read file \"%1\"").arg(field.FilePath));
+            }
+        } else {
+            curl_mime_data(part, field.Value.constData(), static_cast<size_t>(field.Value.size()));
+        }
+        if (!field.FileName.isEmpty() || !field.FilePath.isEmpty()) {
+            curl_mime_filename(part, field.FileName.toUtf8().constData());
+        }
+        QString type = field.ContentType;
+        if (!field.Charset.isEmpty()) {
+            type += QStringLiteral("; charset=") + field.Charset;
+        }
+        if (!type.isEmpty()) {
+            curl_mime_type(part, type.toUtf8().constData());
+        }
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
+    QByteArray body;
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    Perform(wmWrite);
+    CheckStatus(Handle());
+    return body;
+}
+
+// --- FTP ----------------------------------------------------------------------------------
+
+TFtpClient::TFtpClient(IWebClientEvents* AEvents)
+    : TCurlClient(AEvents)
+{
+    ConnectTimeoutMs = 3000;
+}
+
+QString TFtpClient::BaseURL() const
+{
+    return QStringLiteral("ftp://") + Host;
+}
+
+void TFtpClient::PrepareRequest(const QString& AURL)
+{
+    ResetOptions();
+    CURL* curl = Curl(Handle());
+    const QByteArray url = AURL.toUtf8();
+    const QByteArray user = User.toUtf8();
+    const QByteArray password = Password.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    if (!Passive) {
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    }
+    ApplyProxy(true);
+}
+
+namespace {
+
+// A folder path as the URL path of an FTP request: every segment escaped, one trailing "/".
+QString FtpPath(const QString& APath)
+{
+    QString result;
+    for (const QString& segment : APath.split(u'/', Qt::SkipEmptyParts)) {
+        result += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    return result + u'/';
+}
+
+} // namespace
+
+void TFtpClient::Connect()
+{
+    PrepareRequest(BaseURL() + u'/');
+    curl_easy_setopt(Curl(Handle()), CURLOPT_NOBODY, 1L);
+    Perform(wmRead);
+    FCurrentDir = QStringLiteral("/");
+}
+
+void TFtpClient::ChangeDir(const QString& APath)
+{
+    const QString dir = FtpPath(APath);
+    PrepareRequest(BaseURL() + dir);
+    curl_easy_setopt(Curl(Handle()), CURLOPT_NOBODY, 1L);
+    Perform(wmRead);
+    FCurrentDir = dir;
+}
+
+void TFtpClient::Put(const QString& ALocalFile, const QString& ARemoteName)
+{
+    QFile file(ALocalFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EWebClientError(
+            QStringLiteral("Cannot open \"%1\": %2").arg(ALocalFile, file.errorString()));
+    }
+    PrepareRequest(BaseURL() + FCurrentDir
+                   + QString::fromLatin1(QUrl::toPercentEncoding(ARemoteName)));
+    CURL* curl = Curl(Handle());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadFromDevice);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &file);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
+    Perform(wmWrite);
+}
+
+} // namespace grabwire

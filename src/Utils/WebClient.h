@@ -1,0 +1,154 @@
+#pragma once
+
+#include "Utils/Exceptions.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class QIODevice;
+
+namespace grabwire {
+
+// Connection and protocol failures of the network clients.
+GRABWIRE_DECLARE_EXCEPTION(EWebClientError, Exception)
+
+// The server answered with an HTTP error status.
+class EHTTPProtocolError : public EWebClientError {
+public:
+    EHTTPProtocolError(int AResponseCode, const QString& AMessage)
+        : EWebClientError(AMessage)
+        , FResponseCode(AResponseCode)
+    {
+    }
+    const char* ClassName() const noexcept override { return "EHTTPProtocolError"; }
+    int ResponseCode() const noexcept { return FResponseCode; }
+
+private:
+    int FResponseCode;
+};
+
+enum TWorkMode { wmRead, wmWrite };
+
+// What the clients report about a transfer, on the thread that runs it: the start with the
+// announced size (0 when unknown), the bytes moved so far, the end.
+class IWebClientEvents {
+public:
+    virtual void IdWorkBegin(TWorkMode AWorkMode, int64_t AWorkCountMax) = 0;
+    virtual void IdWork(TWorkMode AWorkMode, int64_t AWorkCount) = 0;
+    virtual void IdWorkEnd(TWorkMode AWorkMode) = 0;
+
+protected:
+    ~IWebClientEvents() = default;
+};
+
+struct TProxySettings {
+    bool Active = false;
+    QString Host;
+    int Port = 0;
+    // Credentials go to the proxy only when this is set.
+    bool Authorization = false;
+    QString User;
+    QString Password;
+};
+
+// One libcurl easy handle, used for consecutive requests on one thread. Abort may be called from
+// any other thread: it shuts the open sockets down, so a blocked transfer returns at once.
+class TCurlClient {
+public:
+    explicit TCurlClient(IWebClientEvents* AEvents);
+    virtual ~TCurlClient();
+    TCurlClient(const TCurlClient&) = delete;
+    TCurlClient& operator=(const TCurlClient&) = delete;
+
+    void Abort() noexcept;
+    bool Aborted() const noexcept { return FAborted; }
+    // True while a socket of this client is open.
+    bool Connected() const;
+
+    int ConnectTimeoutMs = 30000;
+    TProxySettings Proxy;
+
+protected:
+    // Runs the prepared request; raises EWebClientError on failure. AFirstMode wmWrite: a
+    // request body is sent (and reported) before the answer is read.
+    void Perform(TWorkMode AFirstMode);
+    void ResetOptions();
+    void* Handle() const { return FHandle; }
+    void ApplyProxy(bool ATunnel);
+
+private:
+    friend struct TCurlCallbacks;
+    void ReportProgress(int64_t ADownTotal, int64_t ADownNow, int64_t AUpTotal, int64_t AUpNow);
+
+    void* FHandle = nullptr;
+    IWebClientEvents* FEvents;
+    std::atomic<bool> FAborted{false};
+    mutable std::mutex FSocketsLock;
+    std::set<int> FSockets;
+    // Progress of the running request.
+    bool FExpectWrite = false;
+    bool FWriting = false;
+    bool FReading = false;
+    int64_t FLastCount = -1;
+    char FErrorBuffer[256]{};
+};
+
+// A file, or a text, as one part of a multipart form.
+struct TFormField {
+    QString Name;
+    QByteArray Value; // the content, unless FilePath is set
+    QString FilePath; // a file sent from disk
+    QString FileName; // the name given for a file part
+    QString ContentType; // empty: a plain field
+    QString Charset; // added to a text field's content type
+};
+
+class THttpClient : public TCurlClient {
+public:
+    using TCurlClient::TCurlClient;
+
+    QString UserAgent;
+    // Sent with the first request, without waiting for a challenge.
+    QString BasicUser;
+    QString BasicPassword;
+
+    QByteArray Get(const QString& AURL);
+    // Streams the answer into ATarget; returns the size the server announced (-1: none).
+    int64_t GetToDevice(const QString& AURL, QIODevice& ATarget);
+    QByteArray PostMultipart(const QString& AURL, const std::vector<TFormField>& AFields);
+
+private:
+    void Prepare(const QString& AURL);
+};
+
+class TFtpClient : public TCurlClient {
+public:
+    explicit TFtpClient(IWebClientEvents* AEvents);
+
+    QString Host; // host name, optionally with ":port"
+    bool Passive = true;
+    QString User;
+    QString Password;
+
+    // Logs in; raises EWebClientError when the server refuses.
+    void Connect();
+    // Changes into APath (created folders are not made); raises when it does not exist.
+    void ChangeDir(const QString& APath);
+    // Stores a local file under ARemoteName in the current folder, in binary mode.
+    void Put(const QString& ALocalFile, const QString& ARemoteName);
+
+private:
+    QString BaseURL() const;
+    void PrepareRequest(const QString& AURL);
+
+    QString FCurrentDir = QStringLiteral("/");
+};
+
+} // namespace grabwire

@@ -1,0 +1,249 @@
+#include "LoopbackServers.h"
+#include "TestEnvironment.h"
+#include "Utils/WebClient.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <thread>
+#include <vector>
+
+using namespace grabwire;
+
+namespace {
+
+// The transfer notifications, in order, as "begin write 1234", "work read 10", "end read".
+class TRecordedEvents : public IWebClientEvents {
+public:
+    void IdWorkBegin(TWorkMode AMode, int64_t AMax) override
+    {
+        Events.push_back({AMode, 'b', AMax});
+    }
+    void IdWork(TWorkMode AMode, int64_t ACount) override
+    {
+        Events.push_back({AMode, 'w', ACount});
+    }
+    void IdWorkEnd(TWorkMode AMode) override { Events.push_back({AMode, 'e', 0}); }
+
+    struct TEvent {
+        TWorkMode Mode;
+        char Kind;
+        int64_t Value;
+    };
+    std::vector<TEvent> Events;
+
+    // The events of one direction must be: one begin, counts that never fall, one end.
+    void ExpectWellFormed(TWorkMode AMode, int64_t AExpectedMax) const
+    {
+        int begins = 0;
+        int ends = 0;
+        int64_t last = -1;
+        for (const TEvent& e : Events) {
+            if (e.Mode != AMode) {
+                continue;
+            }
+            if (e.Kind == 'b') {
+                ++begins;
+                EXPECT_EQ(e.Value, AExpectedMax);
+            } else if (e.Kind == 'w') {
+                EXPECT_EQ(begins, 1) << "work before begin";
+                EXPECT_GE(e.Value, last);
+                last = e.Value;
+            } else {
+                ++ends;
+            }
+        }
+        EXPECT_EQ(begins, 1);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(last, AExpectedMax);
+    }
+};
+
+class WebClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { GServers = new test::TLoopbackServers(); }
+    static void TearDownTestSuite()
+    {
+        delete GServers;
+        GServers = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(GServers->Ready()); }
+
+    static test::TLoopbackServers* GServers;
+    TRecordedEvents FEvents;
+};
+
+test::TLoopbackServers* WebClientTest::GServers = nullptr;
+
+TEST_F(WebClientTest, Get_Should_SendTheUserAgentAndBasicCredentialsWithTheFirstRequest)
+{
+    THttpClient client(&FEvents);
+    client.UserAgent = QStringLiteral("GrabwyreUTF1.0.0.1");
+    client.BasicUser = QStringLiteral("677565737");
+    client.BasicPassword = QStringLiteral("ABC");
+    const QString answer
+        = QString::fromUtf8(client.Get(GServers->HttpURL(QStringLiteral("/echo"))));
+    EXPECT_TRUE(answer.contains(QStringLiteral("User-Agent: GrabwyreUTF1.0.0.1\n")));
+    EXPECT_TRUE(answer.contains(QStringLiteral("Authorization: Basic ")
+                                + QString::fromLatin1(QByteArray("677565737:ABC").toBase64())
+                                + u'\n'));
+}
+
+TEST_F(WebClientTest, Get_Should_ReportTheDownloadFromZeroToItsAnnouncedSize)
+{
+    THttpClient client(&FEvents);
+    const QByteArray body = client.Get(GServers->HttpURL(QStringLiteral("/bytes/300000")));
+    EXPECT_EQ(body.size(), 300000);
+    FEvents.ExpectWellFormed(wmRead, 300000);
+}
+
+TEST_F(WebClientTest, PostMultipart_Should_SendTheFieldsInOrder_AndReportUploadThenAnswer)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("clip.png"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(200000, 'p'));
+    out.close();
+
+    THttpClient client(&FEvents);
+    const QString answer = QString::fromUtf8(
+        client.PostMultipart(GServers->HttpURL(QStringLiteral("/echo")),
+                             {{QStringLiteral("file"),
+                               {},
+                               file,
+                               QStringLiteral("clip.png"),
+                               QStringLiteral("image/png"),
+                               {}},
+                              {QStringLiteral("caption"),
+                               QByteArray("Fenster – Titel"),
+                               {},
+                               {},
+                               QStringLiteral("text/plain"),
+                               QStringLiteral("utf-8")},
+                              {QStringLiteral("expire"), QByteArray("7"), {}, {}, {}, {}}}));
+
+    const qsizetype fileAt = answer.indexOf(QStringLiteral("name=\"file\"; filename=\"clip.png\""));
+    const qsizetype captionAt = answer.indexOf(QStringLiteral("name=\"caption\""));
+    const qsizetype expireAt = answer.indexOf(QStringLiteral("name=\"expire\""));
+    EXPECT_GE(fileAt, 0);
+    EXPECT_GT(captionAt, fileAt);
+    EXPECT_GT(expireAt, captionAt);
+    EXPECT_TRUE(answer.contains(QStringLiteral("Content-Type: text/plain; charset=utf-8")));
+    EXPECT_TRUE(answer.contains(QStringLiteral("Fenster – Titel")));
+
+    // The request body first, then the answer, each from its start.
+    ASSERT_FALSE(FEvents.Events.empty());
+    EXPECT_EQ(FEvents.Events.front().Mode, wmWrite);
+    const auto firstRead = std::find_if(FEvents.Events.begin(), FEvents.Events.end(),
+                                        [](const auto& e) { return e.Mode == wmRead; });
+    ASSERT_NE(firstRead, FEvents.Events.end());
+    EXPECT_EQ(firstRead->Kind, 'b');
+    EXPECT_TRUE(std::none_of(firstRead, FEvents.Events.end(),
+                             [](const auto& e) { return e.Mode == wmWrite; }));
+    int64_t sent = 0;
+    for (const auto& e : FEvents.Events) {
+        if (e.Mode == wmWrite && e.Kind == 'b') {
+            sent = e.Value;
+        }
+    }
+    FEvents.ExpectWellFormed(wmWrite, sent);
+    EXPECT_GT(sent, 200000);
+}
+
+TEST_F(WebClientTest, Abort_Should_EndABlockedTransferAtOnce)
+{
+    THttpClient client(&FEvents);
+    std::thread canceller([&client] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        client.Abort();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/slow"))), EWebClientError);
+    canceller.join();
+    // The server would trickle for 30 s; a closed socket ends the wait long before that.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_FALSE(client.Connected());
+    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/echo"))), EWebClientError);
+}
+
+TEST_F(WebClientTest, Get_Should_RaiseTheStatus_When_TheServerAnswersWithAnError)
+{
+    THttpClient client(nullptr);
+    try {
+        client.Get(GServers->HttpURL(QStringLiteral("/missing")));
+        FAIL() << "no error";
+    } catch (const EHTTPProtocolError& E) {
+        EXPECT_EQ(E.ResponseCode(), 404);
+    }
+}
+
+TEST_F(WebClientTest, Get_Should_RaiseAClearError_When_NothingListens)
+{
+    THttpClient client(nullptr);
+    try {
+        client.Get(QStringLiteral("http://127.0.0.1:1/"));
+        FAIL() << "no error";
+    } catch (const EWebClientError& E) {
+        EXPECT_FALSE(E.Message().isEmpty());
+    }
+}
+
+TEST_F(WebClientTest, GetToDevice_Should_StreamTheAnswer_AndGiveTheAnnouncedSize)
+{
+    THttpClient client(nullptr);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_EQ(client.GetToDevice(GServers->HttpURL(QStringLiteral("/bytes/5000")), buffer), 5000);
+    EXPECT_EQ(buffer.data(), QByteArray(5000, 'b'));
+}
+
+class FtpClientTest : public WebClientTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(FtpClientTest, Put_Should_StoreTheFileInTheFolder)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("local.bin"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QByteArray content(100000, '\0');
+    for (int i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 7); // binary: a text-mode transfer would change it
+    }
+    out.write(content);
+    out.close();
+
+    TFtpClient client(&FEvents);
+    client.Host = GServers->FtpHost();
+    client.Passive = GetParam();
+    client.User = QStringLiteral("tester");
+    client.Password = QStringLiteral("secret");
+    client.Connect();
+    client.ChangeDir(QStringLiteral("/incoming/"));
+    const QString name = QStringLiteral("clip-%1.bin").arg(GetParam() ? "passive" : "active");
+    client.Put(file, name);
+    EXPECT_EQ(test::ReadAll(GServers->FtpRoot() + QStringLiteral("/incoming/") + name), content);
+    FEvents.ExpectWellFormed(wmWrite, content.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FtpClientTest, ::testing::Values(true, false));
+
+TEST_F(WebClientTest, Ftp_Should_Fail_When_ThePasswordIsWrongOrTheFolderMissing)
+{
+    TFtpClient client(nullptr);
+    client.Host = GServers->FtpHost();
+    client.User = QStringLiteral("tester");
+    client.Password = QStringLiteral("wrong");
+    EXPECT_THROW(client.Connect(), EWebClientError);
+
+    client.Password = QStringLiteral("secret");
+    client.Connect();
+    EXPECT_THROW(client.ChangeDir(QStringLiteral("/no/such/folder")), EWebClientError);
+}
+
+} // namespace

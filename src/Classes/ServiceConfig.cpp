@@ -91,12 +91,6 @@ void Apply(TServiceConfig& AConfig, const TOverrides& AValues, const QString& AS
                   ASource + QStringLiteral(" alphabet"));
 }
 
-QString HostName(const QString& AHost)
-{
-    const qsizetype colon = AHost.lastIndexOf(u':');
-    return colon > 0 ? AHost.left(colon) : AHost;
-}
-
 } // namespace
 
 TServiceConfig TServiceConfig::Defaults()
@@ -105,7 +99,7 @@ TServiceConfig TServiceConfig::Defaults()
     config.Host = QStringLiteral("grabwire.net");
     config.Guest = QStringLiteral("guest");
     config.FtpUser = QStringLiteral("anonymous@") + config.Host;
-    config.FtpPassword = QStringLiteral("anonymous");
+    config.FtpPassword = QStringLiteral("uploadftp");
     config.Protection.Key = 19237;
     config.Protection.Multiplier = 52845;
     config.Protection.Addend = 22719;
@@ -154,7 +148,7 @@ TServiceConfig TServiceConfig::Read(const QString& AServiceIni)
            env("GRABWIRE_PROTECT_ADDEND"), env("GRABWIRE_PROTECT_ALPHABET")},
           QStringLiteral("the environment"), ftpUserGiven);
     if (!ftpUserGiven) {
-        config.FtpUser = QStringLiteral("anonymous@") + HostName(config.Host);
+        config.FtpUser = QStringLiteral("anonymous@") + config.Host;
     }
     return config;
 }

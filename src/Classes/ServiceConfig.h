@@ -14,7 +14,7 @@ namespace grabwire {
 //   key in Service.ini   environment variable
 //   Host                 GRABWIRE_SERVICE_HOST          host name, optionally with ":port"
 //   Guest                GRABWIRE_SERVICE_GUEST
-//   FtpUser              GRABWIRE_SERVICE_FTP_USER      default "anonymous@" + host name
+//   FtpUser              GRABWIRE_SERVICE_FTP_USER      default "anonymous@" + host
 //   FtpPassword          GRABWIRE_SERVICE_FTP_PASSWORD
 //   ProtectKey           GRABWIRE_PROTECT_KEY           16-bit, decimal or "$"/"0x" hex
 //   ProtectMultiplier    GRABWIRE_PROTECT_MULTIPLIER

@@ -178,7 +178,7 @@ TEST(ServiceConfig, Overrides_Should_ComeFromServiceIniThenEnvironment)
     const TServiceConfig fromIni = TServiceConfig::Read(ini);
     EXPECT_EQ(fromIni.Host, QStringLiteral("ini.example:8080"));
     EXPECT_EQ(fromIni.Guest, QStringLiteral("iniguest"));
-    EXPECT_EQ(fromIni.FtpUser, QStringLiteral("anonymous@ini.example"));
+    EXPECT_EQ(fromIni.FtpUser, QStringLiteral("anonymous@ini.example:8080"));
     EXPECT_EQ(fromIni.Protection.Key, 0x1234);
     EXPECT_EQ(fromIni.Protection.Alphabet, Scheme().Alphabet); // an invalid alphabet is refused
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace grabwire {
 
@@ -410,8 +411,18 @@ void TGOBlur::DoPaint(TBitmapCanvas& ABitmap)
     if (area.isEmpty()) {
         return;
     }
-    QImage scratch = ABitmap.Bitmap().copy(area);
+    QImage& target = ABitmap.Bitmap();
+    QImage scratch = target.copy(area);
     GaussianBlur(scratch, BlurSigma);
+    if (target.format() == scratch.format()) {
+        // Same pixel format: the rows are copied straight back.
+        const qsizetype rowBytes = qsizetype(area.width()) * 4;
+        for (int y = 0; y < area.height(); ++y) {
+            std::memcpy(target.scanLine(area.top() + y) + qsizetype(area.left()) * 4,
+                        scratch.constScanLine(y), size_t(rowBytes));
+        }
+        return;
+    }
     QPainter& painter = ABitmap.Painter();
     painter.save();
     // Replace, not blend: where the picture is translucent the sharp pixels must not show

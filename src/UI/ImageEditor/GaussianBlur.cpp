@@ -6,115 +6,273 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace grabwire {
 
 namespace {
 
-// Four channels of one pixel, summed in 32-bit lanes; the compiler maps these to SIMD registers.
-typedef uint32_t TLanes __attribute__((vector_size(16)));
-typedef uint8_t TBytes __attribute__((vector_size(4)));
+// A box of this width or less keeps every window sum of 8-bit channels, plus half the width
+// for rounding, within 16 bits; the fast path relies on that.
+constexpr int MaxFastBoxWidth = 255;
 
-constexpr int MulShift = 23;
+// Sliding-window box filters with edge pixels repeated. Each pass reads ASource and writes
+// ATarget; both are premultiplied ARGB rows of the same size.
 
-inline TLanes Load(const uint8_t* APixel)
+// The portable path: one channel at a time, exact integer sums, means rounded to nearest.
+void PlainBoxRows(const QImage& ASource, QImage& ATarget, int ARadius)
 {
-    TBytes bytes;
-    std::memcpy(&bytes, APixel, 4);
-    return __builtin_convertvector(bytes, TLanes);
-}
-
-inline void Store(uint8_t* APixel, TLanes ASum, uint32_t AMul)
-{
-    const TLanes value = (ASum * AMul + (1u << (MulShift - 1))) >> MulShift;
-    const TBytes bytes = __builtin_convertvector(value, TBytes);
-    std::memcpy(APixel, &bytes, 4);
-}
-
-// The multiplier that turns a window sum of AWidth pixels into their mean.
-uint32_t MeanMultiplier(int AWidth)
-{
-    return uint32_t(std::lround(double(1u << MulShift) / AWidth));
-}
-
-// One box pass along a row: ASource is the row padded with ARadius + 1 copies of its edge
-// pixels on each side; the mean of each window goes to ATarget.
-void BoxRow(const uint8_t* ASource, uint8_t* ATarget, int AWidth, int ARadius)
-{
-    const uint32_t mul = MeanMultiplier(2 * ARadius + 1);
-    // Window of pixel 0 in padded coordinates: 1 .. 2r + 1.
-    TLanes sum = {0, 0, 0, 0};
-    for (int i = 1; i <= 2 * ARadius + 1; ++i) {
-        sum += Load(ASource + 4 * i);
-    }
-    for (int x = 0; x < AWidth; ++x) {
-        Store(ATarget + 4 * x, sum, mul);
-        sum += Load(ASource + 4 * (x + 2 * ARadius + 2)) - Load(ASource + 4 * (x + 1));
-    }
-}
-
-void PadRow(const uint8_t* ARow, int AWidth, int APad, uint8_t* APadded)
-{
-    for (int i = 0; i < APad; ++i) {
-        std::memcpy(APadded + 4 * i, ARow, 4);
-        std::memcpy(APadded + 4 * (APad + AWidth + i), ARow + 4 * (AWidth - 1), 4);
-    }
-    std::memcpy(APadded + 4 * APad, ARow, size_t(4) * AWidth);
-}
-
-void BlurRows(QImage& AImage, const std::array<int, 3>& AWidths)
-{
-    const int width = AImage.width();
-    const int maxPad = *std::max_element(AWidths.begin(), AWidths.end()) / 2 + 1;
-    std::vector<uint8_t> padded(size_t(4) * (width + 2 * maxPad));
-    std::vector<uint8_t> row(size_t(4) * width);
-    for (int y = 0; y < AImage.height(); ++y) {
-        uint8_t* line = AImage.scanLine(y);
-        for (std::size_t pass = 0; pass < AWidths.size(); ++pass) {
-            const int radius = AWidths[pass] / 2;
-            PadRow(pass % 2 == 0 ? line : row.data(), width, radius + 1, padded.data());
-            BoxRow(padded.data(), pass % 2 == 0 ? row.data() : line, width, radius);
-        }
-        // An odd number of passes leaves the result in the row buffer.
-        if (AWidths.size() % 2 == 1) {
-            std::memcpy(line, row.data(), row.size());
+    const int width = ASource.width();
+    const int64_t boxWidth = 2 * ARadius + 1;
+    for (int y = 0; y < ASource.height(); ++y) {
+        const uint8_t* source = ASource.constScanLine(y);
+        uint8_t* target = ATarget.scanLine(y);
+        const auto at = [&](int AX, int AChannel) {
+            return int64_t(source[4 * std::clamp(AX, 0, width - 1) + AChannel]);
+        };
+        for (int c = 0; c < 4; ++c) {
+            int64_t sum = 0;
+            for (int i = -ARadius; i <= ARadius; ++i) {
+                sum += at(i, c);
+            }
+            for (int x = 0; x < width; ++x) {
+                target[4 * x + c] = uint8_t((sum + boxWidth / 2) / boxWidth);
+                sum += at(x + ARadius + 1, c) - at(x - ARadius, c);
+            }
         }
     }
 }
 
-// One box pass down the columns, all columns at once: a running sum per column slides down
-// the rows, so every access runs along a row in memory order.
-void BoxColumns(const QImage& ASource, QImage& ATarget, int ARadius, std::vector<TLanes>& ASums)
+void PlainBoxColumns(const QImage& ASource, QImage& ATarget, int ARadius)
 {
     const int width = ASource.width();
     const int height = ASource.height();
-    const uint32_t mul = MeanMultiplier(2 * ARadius + 1);
+    const int64_t boxWidth = 2 * ARadius + 1;
+    std::vector<int64_t> sums(size_t(4) * width);
     const auto rowAt = [&](int AY) { return ASource.constScanLine(std::clamp(AY, 0, height - 1)); };
-    std::fill(ASums.begin(), ASums.end(), TLanes{0, 0, 0, 0});
     for (int i = -ARadius; i <= ARadius; ++i) {
         const uint8_t* line = rowAt(i);
-        for (int x = 0; x < width; ++x) {
-            ASums[x] += Load(line + 4 * x);
+        for (int j = 0; j < 4 * width; ++j) {
+            sums[j] += line[j];
         }
     }
     for (int y = 0; y < height; ++y) {
         uint8_t* target = ATarget.scanLine(y);
         const uint8_t* incoming = rowAt(y + ARadius + 1);
         const uint8_t* outgoing = rowAt(y - ARadius);
-        for (int x = 0; x < width; ++x) {
-            Store(target + 4 * x, ASums[x], mul);
-            ASums[x] += Load(incoming + 4 * x) - Load(outgoing + 4 * x);
+        for (int j = 0; j < 4 * width; ++j) {
+            target[j] = uint8_t((sums[j] + boxWidth / 2) / boxWidth);
+            sums[j] += int64_t(incoming[j]) - outgoing[j];
         }
     }
 }
 
-void BlurColumns(QImage& AImage, const std::array<int, 3>& AWidths)
+#if defined(__SSE2__)
+
+// The fast path: eight 16-bit lanes hold two pixels, the mean is a 16-bit multiply by the
+// box's reciprocal, rounded by adding half the width first (exact for a uniform area).
+struct TBox16 {
+    explicit TBox16(int AWidth)
+        : Half(_mm_set1_epi16(int16_t(AWidth / 2)))
+        , Reciprocal(_mm_set1_epi16(int16_t(uint16_t(std::lround(65536.0 / AWidth)))))
+    {
+    }
+    __m128i Mean(__m128i ASum) const
+    {
+        const __m128i mean = _mm_mulhi_epu16(_mm_add_epi16(ASum, Half), Reciprocal);
+        return _mm_packus_epi16(mean, mean);
+    }
+    __m128i Half;
+    __m128i Reciprocal;
+};
+
+inline __m128i Load2(const uint8_t* APixels)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(APixels)),
+                             _mm_setzero_si128());
+}
+
+inline __m128i Load1(const uint8_t* APixel)
+{
+    int32_t raw;
+    std::memcpy(&raw, APixel, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(raw), _mm_setzero_si128());
+}
+
+inline void Store2(uint8_t* APixels, __m128i AMean)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(APixels), AMean);
+}
+
+inline void Store1(uint8_t* APixel, __m128i AMean)
+{
+    const int32_t raw = _mm_cvtsi128_si32(AMean);
+    std::memcpy(APixel, &raw, 4);
+}
+
+// Rows are blurred two at a time, their pixels interleaved (8 bytes per column), so one
+// register carries both rows through the serial sliding window. APadded holds the pair with
+// APad repeated edge columns on each side.
+void FastBoxPair(const uint8_t* APadded, uint8_t* ATarget, int AWidth, int APad, int ARadius)
+{
+    const TBox16 box(2 * ARadius + 1);
+    const uint8_t* first = APadded + 8 * (APad - ARadius);
+    __m128i sum = _mm_setzero_si128();
+    for (int i = 0; i < 2 * ARadius + 1; ++i) {
+        sum = _mm_add_epi16(sum, Load2(first + 8 * i));
+    }
+    for (int x = 0; x < AWidth; ++x) {
+        Store2(ATarget + 8 * (APad + x), box.Mean(sum));
+        sum = _mm_add_epi16(
+            sum, _mm_sub_epi16(Load2(first + 8 * (x + 2 * ARadius + 1)), Load2(first + 8 * x)));
+    }
+}
+
+void RepeatEdges(uint8_t* APadded, int AWidth, int APad)
+{
+    for (int i = 0; i < APad; ++i) {
+        std::memcpy(APadded + 8 * i, APadded + 8 * APad, 8);
+        std::memcpy(APadded + 8 * (APad + AWidth + i), APadded + 8 * (APad + AWidth - 1), 8);
+    }
+}
+
+void FastBlurRows(QImage& AImage, const std::array<int, 3>& AWidths)
+{
+    const int width = AImage.width();
+    const int height = AImage.height();
+    const int pad = *std::max_element(AWidths.begin(), AWidths.end()) / 2 + 1;
+    std::vector<uint8_t> a(size_t(8) * (width + 2 * pad));
+    std::vector<uint8_t> b(a.size());
+    for (int y = 0; y < height; y += 2) {
+        auto* top = reinterpret_cast<uint32_t*>(AImage.scanLine(y));
+        // An odd last row is paired with itself and written back once.
+        auto* bottom = reinterpret_cast<uint32_t*>(AImage.scanLine(std::min(y + 1, height - 1)));
+        auto* pair = reinterpret_cast<uint32_t*>(a.data()) + 2 * pad;
+        for (int x = 0; x < width; ++x) {
+            pair[2 * x] = top[x];
+            pair[2 * x + 1] = bottom[x];
+        }
+        uint8_t* source = a.data();
+        uint8_t* target = b.data();
+        for (const int boxWidth : AWidths) {
+            if (boxWidth <= 1) {
+                continue; // a box of one pixel changes nothing
+            }
+            if (boxWidth <= 1) {
+                continue; // a box of one pixel changes nothing
+            }
+            RepeatEdges(source, width, pad);
+            FastBoxPair(source, target, width, pad, boxWidth / 2);
+            std::swap(source, target);
+        }
+        pair = reinterpret_cast<uint32_t*>(source) + 2 * pad;
+        for (int x = 0; x < width; ++x) {
+            top[x] = pair[2 * x];
+        }
+        if (y + 1 < height) {
+            for (int x = 0; x < width; ++x) {
+                bottom[x] = pair[2 * x + 1];
+            }
+        }
+    }
+}
+
+// The running sums of the column pass; a wrapper, as vectors drop the register type's
+// alignment attribute.
+struct TColumnSum {
+    __m128i V;
+};
+
+// Columns are blurred all at once: a running sum per column slides down the rows, so every
+// access runs along a row in memory order, two pixels per register.
+void FastBoxColumns(const QImage& ASource, QImage& ATarget, int ARadius,
+                    std::vector<TColumnSum>& ASums)
+{
+    const int width = ASource.width();
+    const int height = ASource.height();
+    const int pairs = width / 2;
+    const bool odd = width % 2 == 1;
+    const TBox16 box(2 * ARadius + 1);
+    const auto rowAt = [&](int AY) { return ASource.constScanLine(std::clamp(AY, 0, height - 1)); };
+    std::fill(ASums.begin(), ASums.end(), TColumnSum{_mm_setzero_si128()});
+    for (int i = -ARadius; i <= ARadius; ++i) {
+        const uint8_t* line = rowAt(i);
+        for (int p = 0; p < pairs; ++p) {
+            ASums[p].V = _mm_add_epi16(ASums[p].V, Load2(line + 8 * p));
+        }
+        if (odd) {
+            ASums[pairs].V = _mm_add_epi16(ASums[pairs].V, Load1(line + 8 * pairs));
+        }
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* target = ATarget.scanLine(y);
+        const uint8_t* incoming = rowAt(y + ARadius + 1);
+        const uint8_t* outgoing = rowAt(y - ARadius);
+        for (int p = 0; p < pairs; ++p) {
+            Store2(target + 8 * p, box.Mean(ASums[p].V));
+            ASums[p].V = _mm_add_epi16(
+                ASums[p].V, _mm_sub_epi16(Load2(incoming + 8 * p), Load2(outgoing + 8 * p)));
+        }
+        if (odd) {
+            Store1(target + 8 * pairs, box.Mean(ASums[pairs].V));
+            ASums[pairs].V = _mm_add_epi16(
+                ASums[pairs].V,
+                _mm_sub_epi16(Load1(incoming + 8 * pairs), Load1(outgoing + 8 * pairs)));
+        }
+    }
+}
+
+#endif
+
+void BlurColumns(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
 {
     QImage other(AImage.size(), AImage.format());
-    std::vector<TLanes> sums(AImage.width());
+    QImage* source = &AImage;
+    QImage* target = &other;
+#if defined(__SSE2__)
+    std::vector<TColumnSum> sums(size_t(AImage.width() + 1) / 2);
+#endif
+    for (const int boxWidth : AWidths) {
+        if (boxWidth <= 1) {
+            continue; // a box of one pixel changes nothing
+        }
+#if defined(__SSE2__)
+        if (AFast) {
+            FastBoxColumns(*source, *target, boxWidth / 2, sums);
+        } else {
+            PlainBoxColumns(*source, *target, boxWidth / 2);
+        }
+#else
+        (void)AFast;
+        PlainBoxColumns(*source, *target, boxWidth / 2);
+#endif
+        std::swap(source, target);
+    }
+    if (source != &AImage) {
+        AImage = std::move(*source);
+    }
+}
+
+void BlurRows(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
+{
+#if defined(__SSE2__)
+    if (AFast) {
+        FastBlurRows(AImage, AWidths);
+        return;
+    }
+#else
+    (void)AFast;
+#endif
+    QImage other(AImage.size(), AImage.format());
     QImage* source = &AImage;
     QImage* target = &other;
     for (const int boxWidth : AWidths) {
-        BoxColumns(*source, *target, boxWidth / 2, sums);
+        if (boxWidth <= 1) {
+            continue; // a box of one pixel changes nothing
+        }
+        PlainBoxRows(*source, *target, boxWidth / 2);
         std::swap(source, target);
     }
     if (source != &AImage) {
@@ -154,8 +312,9 @@ void GaussianBlur(QImage& AImage, double ASigma)
         AImage.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     const std::array<int, 3> widths = GaussianBoxWidths(ASigma);
-    BlurRows(AImage, widths);
-    BlurColumns(AImage, widths);
+    const bool fast = *std::max_element(widths.begin(), widths.end()) <= MaxFastBoxWidth;
+    BlurRows(AImage, widths, fast);
+    BlurColumns(AImage, widths, fast);
 }
 
 } // namespace grabwire

@@ -1,0 +1,142 @@
+#include "TestEnvironment.h"
+#include "Utils/Exceptions.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace grabwire;
+
+namespace {
+
+class LocalizerTest : public ::testing::Test {
+protected:
+    void Write(const QString& AName, const QByteArray& AContent)
+    {
+        QFile file(FDir.filePath(AName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AContent);
+    }
+    void SetUp() override
+    {
+        Write(QStringLiteral("a-english.lng"),
+              "LocaleID=0409\r\nName=English\r\n016B=two_words#$Dthird\r\n0042=_bytes\r\n"
+              "0043=0.0_\"KB\"\r\n0044=0.00_\"MB\"\r\n0045=0.00_\"GB\"\r\n"
+              "0100=Upload_%s_to_%s\r\n");
+        Write(QStringLiteral("b-german.lng"),
+              "\xEF\xBB\xBF"
+              "localeid=0407\nname=Deutsch\n016b=zwei_W\xC3\xB6rter\n");
+        Write(QStringLiteral("c-nameless.lng"), "LocaleID=0419\n016B=x\n");
+        Write(QStringLiteral("d-second-english.lng"), "LocaleID=0409\nName=Other English\n");
+        Write(QStringLiteral("notes.txt"), "LocaleID=0410\nName=Italiano\n");
+    }
+
+    QTemporaryDir FDir;
+};
+
+TEST_F(LocalizerTest, Languages_Should_ListFilesWithLocaleAndName_FirstFileOfALocaleWinning)
+{
+    const auto localizer = MakeIntf<TLocalizer>(FDir.path());
+    const IPtr<ILanguageList> languages = localizer->Languages();
+    ASSERT_EQ(int32_t(languages->Count()), 2);
+    EXPECT_EQ(languages->Items(0)->LocaleID(), 0x0409);
+    EXPECT_EQ(languages->Items(0)->Name(), QStringLiteral("English"));
+    EXPECT_EQ(languages->Items(1)->Name(), QStringLiteral("Deutsch"));
+    EXPECT_TRUE(languages->Exists(0x0407));
+    EXPECT_FALSE(languages->Exists(0x0419));
+
+    // Refreshing never duplicates.
+    languages->RefreshList();
+    EXPECT_EQ(int32_t(languages->Count()), 2);
+    EXPECT_EQ(languages->AddItem(0x0409, QStringLiteral("x"), QStringLiteral("y"))->Name(),
+              QStringLiteral("English"));
+}
+
+TEST_F(LocalizerTest, Text_Should_TurnUnderscoresIntoBlanksAndTheEscapeIntoALineBreak)
+{
+    const auto localizer = MakeIntf<TLocalizer>(FDir.path());
+    EXPECT_EQ(localizer->Text(363), QString()); // no language set yet
+    EXPECT_EQ(localizer->GetLocaleID(), 0);
+    localizer->SetLocaleID(1033);
+    EXPECT_EQ(localizer->Text(363), QStringLiteral("two words\r\nthird"));
+    EXPECT_EQ(localizer->GetString(363), QStringLiteral("two words#$Dthird"));
+    EXPECT_EQ(localizer->Text(999), QString());
+    EXPECT_EQ(localizer->LanguageName(), QStringLiteral("English"));
+}
+
+TEST_F(LocalizerTest, SetLocaleID_Should_FallBackTo1033_AndKeepTheRequestedId)
+{
+    const auto localizer = MakeIntf<TLocalizer>(FDir.path());
+    localizer->SetLocaleID(1049);
+    EXPECT_EQ(localizer->GetLocaleID(), 1049);
+    EXPECT_EQ(localizer->Text(363), QStringLiteral("two words\r\nthird"));
+
+    localizer->SetLocaleID(0x0407);
+    EXPECT_EQ(localizer->Text(363), QStringLiteral("zwei Wörter"));
+}
+
+TEST_F(LocalizerTest, TextIn_Should_ReadAnotherLanguage_AndBeEmptyForUnlistedOnes)
+{
+    const auto localizer = MakeIntf<TLocalizer>(FDir.path());
+    localizer->SetLocaleID(1033);
+    EXPECT_EQ(localizer->TextIn(363, 0x0407), QStringLiteral("zwei Wörter"));
+    EXPECT_EQ(localizer->TextIn(363, 1033), QStringLiteral("two words\r\nthird"));
+    EXPECT_EQ(localizer->TextIn(363, 0x0419), QString());
+}
+
+TEST_F(LocalizerTest, Create_Should_Fail_When_TheFolderIsMissing)
+{
+    try {
+        MakeIntf<TLocalizer>(FDir.filePath(QStringLiteral("missing")));
+        FAIL() << "no error";
+    } catch (const EInOutError& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("Localization files not found"));
+    }
+}
+
+class StrLibTest : public LocalizerTest {
+protected:
+    void SetUp() override
+    {
+        LocalizerTest::SetUp();
+        auto localizer = MakeIntf<TLocalizer>(FDir.path());
+        localizer->SetLocaleID(1033);
+        SetStrLibLocalizer(localizer);
+        SetVxLogger(MakeIntf<TVxLogger>(FLogDir.path(), QStringLiteral("Test.log"), false, false,
+                                        TVxLogger::MaxFileSizeLimit));
+    }
+    void TearDown() override
+    {
+        SetStrLibLocalizer({});
+        SetVxLogger({});
+    }
+    QString Log() const
+    {
+        return QString::fromUtf8(test::ReadAll(FLogDir.filePath(QStringLiteral("Test.log.log"))));
+    }
+    QTemporaryDir FLogDir;
+};
+
+TEST_F(StrLibTest, StrLibFormat_Should_FillTheText_OrGiveEmptyTextAndALogLine)
+{
+    EXPECT_EQ(StrLibFormat(256, {QStringLiteral("a.png"), QStringLiteral("Grabwire")}),
+              QStringLiteral("Upload a.png to Grabwire"));
+    EXPECT_EQ(StrLibFormat(256, {QStringLiteral("a.png")}), QString());
+    EXPECT_TRUE(Log().contains(QStringLiteral("EXCEPTION \"EConvertError\" StrLibFormat : ")));
+}
+
+TEST_F(StrLibTest, SizeToStr_Should_UseTheLanguagesUnitsAndPatterns)
+{
+    EXPECT_EQ(SizeToStr(999), QStringLiteral("999 bytes"));
+    EXPECT_EQ(SizeToStr(1024), QStringLiteral("1.0 KB"));
+    EXPECT_EQ(SizeToStr(1023999), QStringLiteral("1000.0 KB"));
+    EXPECT_EQ(SizeToStr(1048576 * 5 / 2), QStringLiteral("2.50 MB"));
+    EXPECT_EQ(SizeToStr(1073741824LL * 3), QStringLiteral("3.00 GB"));
+    SetStrLibLocalizer({});
+    EXPECT_EQ(SizeToStr(999), QStringLiteral("999"));
+}
+
+} // namespace

@@ -89,6 +89,7 @@ class StubHandler(BaseHTTPRequestHandler):
         self.bytes_out = 0
         self.status = None
         self.fault = None
+        self._body = None
         if self.split.path.startswith("/_stub/"):
             self.entry_id = None
             self._guard(lambda: self.app.control(self, method))
@@ -190,10 +191,14 @@ class StubHandler(BaseHTTPRequestHandler):
             yield data
 
     def read_body(self, consume):
-        for data in self._pieces():
+        # One reader per request, so a second call goes on where the first stopped.
+        if self._body is None:
+            self._body = self._pieces()
+        for data in self._body:
             consume(data)
 
     def drain(self):
+        """Reads what is left of the body, so the answer can follow on the same connection."""
         self.read_body(lambda data: None)
 
     # -- answers -------------------------------------------------------------------------

@@ -140,3 +140,32 @@ TEST_F(StrLibTest, SizeToStr_Should_UseTheLanguagesUnitsAndPatterns)
 }
 
 } // namespace
+
+namespace {
+
+// The shipped language files, as the program finds them next to itself.
+TEST(ShippedLanguages, EveryStringId_Should_HaveATextInEveryShippedLanguage)
+{
+    const auto localizer = MakeIntf<TLocalizer>();
+    const IPtr<ILanguageList> languages = localizer->Languages();
+    ASSERT_TRUE(languages->Exists(1033));
+    ASSERT_TRUE(languages->Exists(1049));
+
+    QFile table(QStringLiteral(GRABWIRE_LANGUAGE_TABLE));
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    QList<int> ids;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        if (!line.isEmpty() && !line.startsWith('#')) {
+            ids.append(line.split(' ').first().toInt());
+        }
+    }
+    ASSERT_GT(ids.size(), 100);
+    for (const int locale : { 1033, 1049 }) {
+        localizer->SetLocaleID(locale);
+        for (const int id : ids) {
+            EXPECT_FALSE(localizer->Text(id).isEmpty()) << "id " << id << " locale " << locale;
+        }
+    }
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "Classes/ServiceConfig.h"
+#include "TestEnvironment.h"
 #include "Utils/PasswordProtect.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@
 #include <ostream>
 
 using namespace grabwire;
-
-inline void PrintTo(const QString& AText, std::ostream* AStream)
-{
-    *AStream << '"' << AText.toStdString() << '"';
-}
 
 namespace {
 

@@ -3,6 +3,7 @@
 // Small persistable classes for the base-object and serializer tests.
 
 #include "Classes/Base.h"
+#include "TestEnvironment.h"
 #include "Utils/ObjectPersistTypes.h"
 #include "Utils/StringList.h"
 
@@ -11,12 +12,6 @@
 #include <atomic>
 #include <functional>
 #include <ostream>
-
-// Readable QString values in test failures.
-inline void PrintTo(const QString& AText, std::ostream* AStream)
-{
-    *AStream << '"' << AText.toStdString() << '"';
-}
 
 namespace grabwire::test {
 

@@ -70,16 +70,16 @@ QString GroupThousands(const QString& ADigits, QChar ASeparator)
     return result;
 }
 
-struct TSpec {
+struct TFormatItem {
     bool LeftAlign = false;
     int Width = -1;
     int Precision = -1;
     QChar Type;
 };
 
-QString FormatOne(const QString& AFormat, const TSpec& ASpec, const QVariant& AArg)
+QString FormatOne(const QString& AFormat, const TFormatItem& AItem, const QVariant& AArg)
 {
-    const char type = static_cast<char>(ASpec.Type.toLower().toLatin1());
+    const char type = static_cast<char>(AItem.Type.toLower().toLatin1());
     QString text;
     switch (type) {
     case 'd':
@@ -103,8 +103,8 @@ QString FormatOne(const QString& AFormat, const TSpec& ASpec, const QVariant& AA
             negative = v < 0;
             digits = QString::number(v).remove(u'-');
         }
-        if (ASpec.Precision > digits.size()) {
-            digits = digits.rightJustified(ASpec.Precision, u'0');
+        if (AItem.Precision > digits.size()) {
+            digits = digits.rightJustified(AItem.Precision, u'0');
         }
         text = negative ? u'-' + digits : digits;
         break;
@@ -114,8 +114,8 @@ QString FormatOne(const QString& AFormat, const TSpec& ASpec, const QVariant& AA
             InvalidFormat(AFormat);
         }
         text = AArg.toString();
-        if (ASpec.Precision >= 0 && text.size() > ASpec.Precision) {
-            text.truncate(ASpec.Precision);
+        if (AItem.Precision >= 0 && text.size() > AItem.Precision) {
+            text.truncate(AItem.Precision);
         }
         break;
     case 'f':
@@ -128,11 +128,11 @@ QString FormatOne(const QString& AFormat, const TSpec& ASpec, const QVariant& AA
         }
         const double v = AArg.toDouble();
         if (type == 'e') {
-            text = QString::number(v, 'E', ASpec.Precision < 0 ? 15 : ASpec.Precision);
+            text = QString::number(v, 'E', AItem.Precision < 0 ? 15 : AItem.Precision);
         } else if (type == 'g') {
-            text = QString::number(v, 'g', ASpec.Precision < 0 ? 15 : ASpec.Precision);
+            text = QString::number(v, 'g', AItem.Precision < 0 ? 15 : AItem.Precision);
         } else {
-            const int decimals = ASpec.Precision < 0 ? 2 : ASpec.Precision;
+            const int decimals = AItem.Precision < 0 ? 2 : AItem.Precision;
             text = QString::number(v, 'f', decimals);
             if (type != 'f') {
                 const bool negative = text.startsWith(u'-');
@@ -148,7 +148,7 @@ QString FormatOne(const QString& AFormat, const TSpec& ASpec, const QVariant& AA
     default:
         InvalidFormat(AFormat);
     }
-    return ASpec.Width > 0 ? Pad(text, ASpec.Width, ASpec.LeftAlign) : text;
+    return AItem.Width > 0 ? Pad(text, AItem.Width, AItem.LeftAlign) : text;
 }
 
 } // namespace
@@ -202,7 +202,7 @@ QString Format(const QString& AFormat, const QVariantList& AArgs)
             ++i;
             continue;
         }
-        TSpec spec;
+        TFormatItem item;
         std::optional<int> number = readNumber();
         if (number && i < n && AFormat[i] == u':') {
             argIndex = *number;
@@ -211,21 +211,21 @@ QString Format(const QString& AFormat, const QVariantList& AArgs)
         }
         if (!number) {
             if (i < n && AFormat[i] == u'-') {
-                spec.LeftAlign = true;
+                item.LeftAlign = true;
                 ++i;
             }
             number = readNumber();
         }
-        spec.Width = number.value_or(-1);
+        item.Width = number.value_or(-1);
         if (i < n && AFormat[i] == u'.') {
             ++i;
-            spec.Precision = readNumber().value_or(0);
+            item.Precision = readNumber().value_or(0);
         }
         if (i >= n) {
             InvalidFormat(AFormat);
         }
-        spec.Type = AFormat[i++];
-        result += FormatOne(AFormat, spec, nextArg(argIndex++));
+        item.Type = AFormat[i++];
+        result += FormatOne(AFormat, item, nextArg(argIndex++));
     }
     return result;
 }

@@ -1,7 +1,9 @@
 """FTP: the service's intake "/incoming/" and the accounts standing for users' own servers."""
 
 import os
+import socket
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -22,11 +24,39 @@ def make_server(app, sock):
                             perm=USER_PERMS)
 
     class DTP(ThrottledDTPHandler):
+        """Data connections, throttled while an FTP "slow" fault is armed."""
+
         def __init__(self, sock, cmd_channel):
             fault = app.faults.take("ftp", "", "")
-            if fault is not None:
-                self.read_limit = self.write_limit = fault.int("rate", 1)
+            rate = fault.int("rate", 1) if fault is not None else 0
+            self.read_limit = self.write_limit = rate
+            self._paced_start = None
+            self._paced_bytes = 0
             super().__init__(sock, cmd_channel)
+            if rate:
+                # Small buffers so the sender feels the pace at once, not after a burst.
+                piece = max(512, min(65536, rate // 20))
+                self.ac_in_buffer_size = self.ac_out_buffer_size = piece
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8192)
+                sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 8192)
+
+        def _throttle_bandwidth(self, len_chunk, max_speed):
+            # An even pace from the first byte (the library's own allows a one-second burst).
+            now = time.monotonic()
+            if self._paced_start is None:
+                self._paced_start = now
+            self._paced_bytes += len_chunk
+            delay = self._paced_start + self._paced_bytes / max_speed - now
+            if delay <= 0.001:
+                return
+
+            def resume():
+                self.add_channel(events=self.ioloop.READ if self.receive
+                                 else self.ioloop.WRITE)
+
+            self.del_channel()
+            self._cancel_throttler()
+            self._throttler = self.ioloop.call_later(delay, resume, _errback=self.handle_error)
 
     class Handler(FTPHandler):
         banner = "Grabwire service stand-in FTP ready."
@@ -34,6 +64,7 @@ def make_server(app, sock):
         dtp_handler = DTP
         permit_foreign_addresses = False
         permit_privileged_ports = False
+        auth_failed_timeout = 0.2   # refuse quickly: the callers are tests and the program
 
         def _event(self, event, outcome="complete", **fields):
             app.log.event(proto="ftp", event=event, user=self.username,

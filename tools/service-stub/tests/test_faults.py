@@ -1,0 +1,201 @@
+"""Faults armed by control request or command line, each seen through a real client."""
+
+import ftplib
+import http.client
+import io
+import json
+import socket
+import time
+import unittest
+import xml.etree.ElementTree as ET
+
+from stubproc import TESTER, StubProcess, basic, build_form, upload_fields
+
+VERSION = "/upload/?getversion=2"
+FOLDERS = "/upload/?mode=getfolders"
+DOWNLOAD = "/download/GrabwireSetup.sh"
+
+
+class FaultsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.stub = StubProcess("--update-size", "40000")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stub.stop()
+
+    def setUp(self):
+        self.stub.control("reset")
+
+    def conn(self, timeout=10):
+        conn = http.client.HTTPConnection(*self.stub.service_address, timeout=timeout)
+        self.addCleanup(conn.close)
+        return conn
+
+    def entry(self, target):
+        entries = [e for e in self.stub.control("requests", wait=10)
+                   if e.get("target") == target]
+        return entries[-1]
+
+    def test_answer_replacing_faults(self):
+        cases = [
+            # kind, params, request, expected status, expected body start
+            ("notxml", {}, ("GET", FOLDERS), 200, b"Service temporarily unavailable"),
+            ("notxml", {"text": "Maintenance"}, ("GET", VERSION), 200, b"Maintenance"),
+            ("error", {"message": "Disk full"}, ("GET", FOLDERS), 200, b"Disk full"),
+            ("raw", {"body": '<?xml version="1.0"?><xml/>'}, ("GET", VERSION), 200,
+             b'<?xml version="1.0"?><xml/>'),
+            ("raw", {"body": "<xml><url>ERROR</url>", "status": "200"}, ("POST", "/upload/"),
+             200, b"<xml><url>ERROR</url>"),
+            ("status", {"code": "503"}, ("GET", VERSION), 503, b"Service Unavailable"),
+        ]
+        for kind, params, (method, path), status, body in cases:
+            with self.subTest(kind=kind, params=params):
+                self.stub.arm(kind, **params)
+                data = build_form(upload_fields())[0] if method == "POST" else None
+                resp = self.stub.request(path, data=data, auth=TESTER, method=method)
+                self.assertEqual(resp.status, status)
+                self.assertTrue(resp.body.startswith(body), resp.body[:80])
+                self.assertEqual(self.entry(path)["fault"], kind)
+                # used up: the next answer is the real one again
+                again = self.stub.request(VERSION)
+                self.assertTrue(again.text.startswith("<xml><version>"), again.text)
+
+    def test_error_takes_the_form_of_each_endpoint(self):
+        self.stub.arm("error", message="Quota exceeded")
+        root = ET.fromstring(self.stub.upload(upload_fields()).body)
+        self.assertEqual((root.findtext("url"), root.findtext("message")),
+                         ("error", "Quota exceeded"))
+        self.stub.arm("error", message="Key expired")
+        root = ET.fromstring(self.stub.request("/social/app_login.php?key=testerkey").body)
+        self.assertEqual((root.find("login"), root.findtext("message")), (None, "Key expired"))
+
+    def test_matching_by_path_method_and_count(self):
+        self.stub.arm("notxml", path=DOWNLOAD, count=2)
+        self.stub.arm("notxml", text="posted", method="POST")
+        self.assertTrue(self.stub.request(VERSION).text.startswith("<xml"))
+        self.assertEqual(self.stub.request(DOWNLOAD).text, "Service temporarily unavailable")
+        self.assertEqual(self.stub.request(DOWNLOAD).text, "Service temporarily unavailable")
+        self.assertEqual(len(self.stub.request(DOWNLOAD).body), 40000)
+        self.assertEqual(self.stub.upload(upload_fields()).text, "posted")
+        self.stub.arm("drop", path="/upload/?mode=", count=0)
+        self.assertEqual(len(self.stub.control("faults")), 1)
+        for _ in range(2):
+            with self.assertRaises(Exception):
+                self.stub.request(FOLDERS, auth=TESTER)
+        self.stub.control("clear")
+        self.assertEqual(self.stub.request(FOLDERS, auth=TESTER).status, 200)
+
+    def test_slow_answer_and_slow_upload(self):
+        self.stub.arm("slow", rate=80000, path=DOWNLOAD)
+        start = time.monotonic()
+        self.assertEqual(len(self.stub.request(DOWNLOAD).body), 40000)
+        self.assertGreaterEqual(time.monotonic() - start, 0.4)
+        body, ctype = build_form(upload_fields(content=b"u" * 60000))
+        self.stub.arm("slow", rate=100000, method="POST")
+        start = time.monotonic()
+        resp = self.stub.request("/upload/", data=body, auth=TESTER,
+                                 headers={"Content-Type": ctype})
+        self.assertGreaterEqual(time.monotonic() - start, 0.5)
+        self.assertEqual(ET.fromstring(resp.body).findtext("url")[:7], "http://")
+
+    def test_client_closing_a_slow_transfer_is_seen(self):
+        self.stub.arm("slow", rate=20000, path=DOWNLOAD)
+        conn = self.conn()
+        conn.request("GET", DOWNLOAD)
+        resp = conn.getresponse()
+        self.assertEqual(len(resp.read(5000)), 5000)
+        conn.sock.shutdown(socket.SHUT_RDWR)
+        conn.close()
+        entry = self.entry(DOWNLOAD)
+        self.assertEqual(entry["outcome"], "client-closed")
+        self.assertLess(entry["bytes_out"], 40000)
+
+    def test_hang_until_the_client_gives_up(self):
+        self.stub.arm("hang")
+        conn = self.conn(timeout=0.5)
+        conn.request("GET", FOLDERS, headers={"Authorization": basic(*TESTER)})
+        with self.assertRaises(socket.timeout):
+            conn.getresponse()
+        conn.close()
+        self.assertEqual(self.entry(FOLDERS)["outcome"], "client-closed")
+
+    def test_cut_answer_and_cut_request(self):
+        self.stub.arm("cut", at=1000, path=DOWNLOAD)
+        conn = self.conn()
+        conn.request("GET", DOWNLOAD)
+        resp = conn.getresponse()
+        self.assertEqual(resp.getheader("Content-Length"), "40000")
+        with self.assertRaises(http.client.IncompleteRead) as caught:
+            resp.read()
+        self.assertEqual(len(caught.exception.partial), 1000)
+        self.assertEqual((self.entry(DOWNLOAD)["outcome"], self.entry(DOWNLOAD)["bytes_out"]),
+                         ("cut", 1000))
+
+        self.stub.arm("cut", side="request", at=50000, method="POST")
+        body, ctype = build_form(upload_fields(content=b"c" * 2_000_000))
+        conn = self.conn()
+        with self.assertRaises((ConnectionError, http.client.HTTPException)):
+            conn.request("POST", "/upload/", body=body,
+                         headers={"Content-Type": ctype, "Authorization": basic(*TESTER)})
+            conn.getresponse().read()
+        entry = self.entry("/upload/")
+        self.assertEqual((entry["outcome"], entry["bytes_in"]), ("cut", 50000))
+        self.assertEqual(self.stub.control("uploads"), [])
+
+    def test_download_of_the_wrong_size(self):
+        size = int(ET.fromstring(self.stub.request(VERSION).body).findtext("size"))
+        for delta in (-1, 5, -size):
+            with self.subTest(delta=delta):
+                self.stub.arm("wrongsize", delta=delta, path=DOWNLOAD)
+                body = self.stub.request(DOWNLOAD).body
+                self.assertEqual(len(body), size + delta)
+        self.assertEqual(len(self.stub.request(DOWNLOAD).body), size)
+
+    def test_drop_closes_without_an_answer(self):
+        self.stub.arm("drop")
+        conn = self.conn()
+        conn.request("GET", VERSION)
+        with self.assertRaises((ConnectionError, http.client.RemoteDisconnected)):
+            conn.getresponse()
+        self.assertEqual(self.entry(VERSION)["outcome"], "dropped")
+
+    def test_ftp_throttle(self):
+        self.stub.arm("slow", proto="ftp", rate=100000)
+        ftp = ftplib.FTP()
+        self.addCleanup(ftp.close)
+        ftp.connect(*self.stub.ftp_address, timeout=10)
+        ftp.login("ftpuser", "ftppass")
+        start = time.monotonic()
+        ftp.storbinary("STOR /pub/slow.bin", io.BytesIO(b"s" * 60000))
+        self.assertGreaterEqual(time.monotonic() - start, 0.4)
+        start = time.monotonic()
+        ftp.storbinary("STOR /pub/fast.bin", io.BytesIO(b"f" * 60000))
+        self.assertLess(time.monotonic() - start, 0.4)
+
+    def test_bad_fault_requests_are_refused(self):
+        for params in [{"kind": "nonsense"}, {"kind": "slow"}, {"kind": "cut", "side": "x"},
+                       {"kind": "hang", "proto": "ftp"}, {"kind": "drop", "count": "x"}]:
+            resp = self.stub.request("/_stub/fault?" + "&".join(f"{k}={v}"
+                                                                 for k, v in params.items()))
+            self.assertEqual(resp.status, 400, params)
+            self.assertIn("error", json.loads(resp.body))
+        self.assertEqual(self.stub.control("faults"), [])
+
+
+class CommandLineFaultTest(unittest.TestCase):
+    def test_faults_given_at_start(self):
+        stub = StubProcess("--fault", "notxml,text=Down for maintenance,path=/upload/?getversion",
+                           "--fault", "status,code=500,count=0,path=/download/")
+        try:
+            self.assertEqual(stub.request(VERSION).text, "Down for maintenance")
+            self.assertTrue(stub.request(VERSION).text.startswith("<xml"))
+            for _ in range(2):
+                self.assertEqual(stub.request(DOWNLOAD).status, 500)
+        finally:
+            stub.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()

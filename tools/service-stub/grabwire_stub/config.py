@@ -73,7 +73,7 @@ def split_host(text):
 def _pair(text, what):
     name, sep, password = text.partition(":")
     if not sep or not name:
-        raise argparse.ArgumentTypeError(f"{what} must be NAME:PASSWORD")
+        raise ConfigError(f"{what} must be NAME:PASSWORD")
     return name, password
 
 

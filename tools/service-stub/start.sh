@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the service stand-in in the background and prints the shell lines that point the
-# program at it. Use:  eval "$(bash tools/service-stub/start.sh [--exit-with PID] [options])"
+# program at it. Use:  stub_env="$(bash tools/service-stub/start.sh [--exit-with PID] [options])"
+#                      eval "$stub_env"
 # Every option goes to service_stub.py. Exports GRABWIRE_SERVICE_HOST, GRABWIRE_SERVICE_GUEST,
 # GRABWIRE_SERVICE_FTP_USER, GRABWIRE_SERVICE_FTP_PASSWORD, plus GRABWIRE_STUB_PID (stop it
 # with kill) and GRABWIRE_STUB_FTP (the plain FTP port for users' own servers).

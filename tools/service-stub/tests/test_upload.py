@@ -6,6 +6,9 @@ import io
 import os
 import random
 import re
+import shutil
+import subprocess
+import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 import zipfile
@@ -199,3 +202,36 @@ class UploadTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(shutil.which("curl"), "needs the curl command")
+class CurlFormTest(unittest.TestCase):
+    """A form built by libcurl, the library the program's transport uses."""
+
+    def test_curl_form_with_charsets_and_an_odd_file_name(self):
+        stub = StubProcess()
+        self.addCleanup(stub.stop)
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, 'my "clip" ф.png')
+            with open(path, "wb") as out:
+                out.write(PNG)
+            utf8 = ';type=text/plain; charset=utf-8;headers="Content-Transfer-Encoding: 8bit"'
+            done = subprocess.run(
+                ["curl", "-sS", "--fail", "-A", "GrabwyreUTF1.0.0.1",
+                 "-u", "746573746572:736563726574",
+                 "-F", "language=English", "-F", "mode=upload",
+                 "-F", "title=Привет" + utf8, "-F", "folder=" + utf8,
+                 "-F", "orig_file=clip.png",
+                 "-F", f"file=@{path};type=image/jpeg",
+                 stub.base + "/upload/"], capture_output=True, timeout=30)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        root = ET.fromstring(done.stdout)
+        self.assertEqual(stub.request(root.findtext("url")[len(stub.base):]).body, PNG)
+        fields = stub.control("uploads")[-1]["fields"]
+        self.assertEqual([(f["name"], f["charset"], f["transfer_encoding"]) for f in fields],
+                         [("language", "", ""), ("mode", "", ""), ("title", "utf-8", "8bit"),
+                          ("folder", "utf-8", "8bit"), ("orig_file", "", ""), ("file", "", "")])
+        self.assertEqual((fields[2]["value"], fields[3]["value"]), ("Привет", ""))
+        self.assertIn("clip", fields[5]["filename"])
+        self.assertTrue(fields[5]["filename"].endswith("ф.png"))
+        self.assertEqual(stub.last_request("/upload/")["user_agent"], "GrabwyreUTF1.0.0.1")

@@ -266,6 +266,28 @@ TEST_F(StrokeToolsTest, PenRegionCoversTheStrokeAtEveryZoom)
     }
 }
 
+TEST_F(StrokeToolsTest, SelectedStrokesShowADashedFrameAroundTheirBounds)
+{
+    FHost.ToolColor = PickerBlue;
+    FHost.ImageSize = {24, 16};
+    std::unique_ptr<TGraphicObj> strokes[]
+        = {Draw<TGOPen>({{2, 2}, {11, 7}, {20, 12}}), Draw<TGOMarker>({{2, 6}, {20, 6}})};
+    for (auto& stroke : strokes) {
+        const TRect bounds = stroke->BoundsRect();
+        QImage plain = MakeImage(24, 16);
+        stroke->Paint(plain);
+        stroke->SetSelected(true);
+        QImage selected = MakeImage(24, 16);
+        stroke->Paint(selected);
+        // Column 9 lies in the second "on" run of the dash on the top and bottom edges.
+        EXPECT_EQ(selected.pixel(9, bounds.Top), InvertColor(plain.pixel(9, bounds.Top)))
+            << stroke->ClassName();
+        EXPECT_EQ(selected.pixel(9, bounds.Bottom), InvertColor(plain.pixel(9, bounds.Bottom)))
+            << stroke->ClassName();
+        EXPECT_EQ(selected.pixel(5, bounds.Top), plain.pixel(5, bounds.Top)) << stroke->ClassName();
+    }
+}
+
 TEST_F(StrokeToolsTest, MarkerTakesOnlyPointsThatMoveSideways)
 {
     TGOMarker marker(&FHost);

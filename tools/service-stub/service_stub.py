@@ -13,7 +13,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from grabwire_stub.config import ConfigError, build_parser, from_args  # noqa: E402
+from grabwire_stub.config import ConfigError, from_args  # noqa: E402
 from grabwire_stub.server import Stub  # noqa: E402
 
 

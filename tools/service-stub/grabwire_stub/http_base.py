@@ -5,6 +5,7 @@ import select
 import socket
 import sys
 import time
+import traceback
 from http.server import BaseHTTPRequestHandler
 from urllib.parse import urlsplit
 
@@ -114,6 +115,16 @@ class StubHandler(BaseHTTPRequestHandler):
         except (ClientGone, ConnectionError, socket.timeout):
             self.close_connection = True
             return "client-closed"
+        except Exception:   # a fault of the stand-in itself: say so, keep serving
+            traceback.print_exc(file=sys.stderr)
+            self.close_connection = True
+            if self.status is None:
+                try:
+                    self.fault = None
+                    self.respond_text(500, "Internal error of the service stand-in")
+                except OSError:
+                    pass
+            return "server-error"
 
     def _run(self, method):
         fault = self.fault

@@ -5,7 +5,7 @@ import mimetypes
 import re
 from urllib.parse import parse_qs, quote
 
-from . import answers, images, queries
+from . import answers, queries
 
 WEB_PAGES = {
     "/": "Grabwire",

@@ -76,9 +76,8 @@ def social_login(h, app, query):
     if key is None:
         # The sign-in page the program opens in the browser; it ends with the return address.
         kind = _first(query, "type", "")
-        keys = [k for k, user in app.accounts.social_keys.items()]
-        links = "".join(f'<p><a href="grabwire://app/?key={quote(k)}">Return to Grabwire as '
-                        f'{app.accounts.social_keys[k]}</a></p>' for k in keys)
+        links = "".join(f'<p><a href="grabwire://app/?key={quote(key)}">Return to Grabwire as '
+                        f'{user}</a></p>' for key, user in app.accounts.social_keys.items())
         return h.respond_html(200, answers.html_page(
             f"Social sign-in ({kind or 'unknown network'})",
             "The stand-in signs you in at once.", raw=links))

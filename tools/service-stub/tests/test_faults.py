@@ -4,6 +4,7 @@ import ftplib
 import http.client
 import io
 import json
+import os
 import socket
 import time
 import unittest
@@ -111,6 +112,21 @@ class FaultsTest(unittest.TestCase):
         entry = self.entry(DOWNLOAD)
         self.assertEqual(entry["outcome"], "client-closed")
         self.assertLess(entry["bytes_out"], 40000)
+
+    def test_client_closing_a_slow_upload_is_seen_and_leaves_nothing(self):
+        self.stub.arm("slow", rate=50000, method="POST")
+        body, ctype = build_form(upload_fields(content=b"z" * 400_000))
+        sock = socket.create_connection(self.stub.service_address, timeout=10)
+        sock.sendall(f"POST /upload/ HTTP/1.1\r\nHost: x\r\nContent-Type: {ctype}\r\n"
+                     f"Content-Length: {len(body)}\r\nAuthorization: {basic(*TESTER)}\r\n\r\n"
+                     .encode() + body[:100_000])
+        time.sleep(0.3)
+        sock.close()
+        entry = self.entry("/upload/")
+        self.assertEqual(entry["outcome"], "client-closed")
+        self.assertEqual(entry["bytes_in"], 100_000)   # all that was sent, then the end
+        self.assertEqual(self.stub.control("uploads"), [])
+        self.assertEqual(os.listdir(os.path.join(self.stub.storage, "work")), [])
 
     def test_hang_until_the_client_gives_up(self):
         self.stub.arm("hang")

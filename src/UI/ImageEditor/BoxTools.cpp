@@ -412,17 +412,15 @@ void TGOBlur::DoPaint(TBitmapCanvas& ABitmap)
         return;
     }
     QImage& target = ABitmap.Bitmap();
-    QImage scratch = target.copy(area);
-    GaussianBlur(scratch, BlurSigma);
-    if (target.format() == scratch.format()) {
-        // Same pixel format: the rows are copied straight back.
-        const qsizetype rowBytes = qsizetype(area.width()) * 4;
-        for (int y = 0; y < area.height(); ++y) {
-            std::memcpy(target.scanLine(area.top() + y) + qsizetype(area.left()) * 4,
-                        scratch.constScanLine(y), size_t(rowBytes));
-        }
+    if (target.format() == QImage::Format_ARGB32_Premultiplied) {
+        // Blurred where it lies: a view of the box's pixels inside the target.
+        QImage view(target.scanLine(area.top()) + qsizetype(area.left()) * 4, area.width(),
+                    area.height(), target.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+        GaussianBlur(view, BlurSigma);
         return;
     }
+    QImage scratch = target.copy(area);
+    GaussianBlur(scratch, BlurSigma);
     QPainter& painter = ABitmap.Painter();
     painter.save();
     // Replace, not blend: where the picture is translucent the sharp pixels must not show

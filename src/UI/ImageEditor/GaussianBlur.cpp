@@ -17,6 +17,11 @@ namespace {
 // A box of this width or less keeps every window sum of 8-bit channels, plus half the width
 // for rounding, within 16 bits; the fast path relies on that.
 constexpr int MaxFastBoxWidth = 255;
+#if defined(__SSE2__)
+constexpr bool HasFastPath = true;
+#else
+constexpr bool HasFastPath = false;
+#endif
 
 // Sliding-window box filters with edge pixels repeated. Each pass reads ASource and writes
 // ATarget; both are premultiplied ARGB rows of the same size.
@@ -138,17 +143,18 @@ void RepeatEdges(uint8_t* APadded, int AWidth, int APad)
     }
 }
 
-void FastBlurRows(QImage& AImage, const std::array<int, 3>& AWidths)
+void FastBlurRows(const QImage& ASource, QImage& ATarget, const std::array<int, 3>& AWidths)
 {
-    const int width = AImage.width();
-    const int height = AImage.height();
+    const int width = ASource.width();
+    const int height = ASource.height();
     const int pad = *std::max_element(AWidths.begin(), AWidths.end()) / 2 + 1;
     std::vector<uint8_t> a(size_t(8) * (width + 2 * pad));
     std::vector<uint8_t> b(a.size());
     for (int y = 0; y < height; y += 2) {
-        auto* top = reinterpret_cast<uint32_t*>(AImage.scanLine(y));
-        // An odd last row is paired with itself and written back once.
-        auto* bottom = reinterpret_cast<uint32_t*>(AImage.scanLine(std::min(y + 1, height - 1)));
+        // An odd last row is paired with itself and written out once.
+        const int next = std::min(y + 1, height - 1);
+        const auto* top = reinterpret_cast<const uint32_t*>(ASource.constScanLine(y));
+        const auto* bottom = reinterpret_cast<const uint32_t*>(ASource.constScanLine(next));
         auto* pair = reinterpret_cast<uint32_t*>(a.data()) + 2 * pad;
         for (int x = 0; x < width; ++x) {
             pair[2 * x] = top[x];
@@ -160,20 +166,19 @@ void FastBlurRows(QImage& AImage, const std::array<int, 3>& AWidths)
             if (boxWidth <= 1) {
                 continue; // a box of one pixel changes nothing
             }
-            if (boxWidth <= 1) {
-                continue; // a box of one pixel changes nothing
-            }
             RepeatEdges(source, width, pad);
             FastBoxPair(source, target, width, pad, boxWidth / 2);
             std::swap(source, target);
         }
         pair = reinterpret_cast<uint32_t*>(source) + 2 * pad;
+        auto* topOut = reinterpret_cast<uint32_t*>(ATarget.scanLine(y));
+        auto* bottomOut = reinterpret_cast<uint32_t*>(ATarget.scanLine(next));
         for (int x = 0; x < width; ++x) {
-            top[x] = pair[2 * x];
+            topOut[x] = pair[2 * x];
         }
-        if (y + 1 < height) {
+        if (next != y) {
             for (int x = 0; x < width; ++x) {
-                bottom[x] = pair[2 * x + 1];
+                bottomOut[x] = pair[2 * x + 1];
             }
         }
     }
@@ -226,14 +231,30 @@ void FastBoxColumns(const QImage& ASource, QImage& ATarget, int ARadius,
 
 #endif
 
-void BlurColumns(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
+// Three passes along the rows and three down the columns, each from one image into the other;
+// six passes end where they started, so the result lands in the caller's pixels without a copy.
+void BlurPasses(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
 {
     QImage other(AImage.size(), AImage.format());
     QImage* source = &AImage;
     QImage* target = &other;
 #if defined(__SSE2__)
     std::vector<TColumnSum> sums(size_t(AImage.width() + 1) / 2);
+    if (AFast) {
+        FastBlurRows(*source, *target, AWidths);
+        std::swap(source, target);
+    }
 #endif
+    for (const int boxWidth : AWidths) {
+        if (AFast) {
+            break;
+        }
+        if (boxWidth <= 1) {
+            continue;
+        }
+        PlainBoxRows(*source, *target, boxWidth / 2);
+        std::swap(source, target);
+    }
     for (const int boxWidth : AWidths) {
         if (boxWidth <= 1) {
             continue; // a box of one pixel changes nothing
@@ -245,38 +266,15 @@ void BlurColumns(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
             PlainBoxColumns(*source, *target, boxWidth / 2);
         }
 #else
-        (void)AFast;
         PlainBoxColumns(*source, *target, boxWidth / 2);
 #endif
         std::swap(source, target);
     }
     if (source != &AImage) {
-        AImage = std::move(*source);
-    }
-}
-
-void BlurRows(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
-{
-#if defined(__SSE2__)
-    if (AFast) {
-        FastBlurRows(AImage, AWidths);
-        return;
-    }
-#else
-    (void)AFast;
-#endif
-    QImage other(AImage.size(), AImage.format());
-    QImage* source = &AImage;
-    QImage* target = &other;
-    for (const int boxWidth : AWidths) {
-        if (boxWidth <= 1) {
-            continue; // a box of one pixel changes nothing
+        // Only when some box was a single pixel: the count of passes was odd.
+        for (int y = 0; y < AImage.height(); ++y) {
+            std::memcpy(AImage.scanLine(y), source->constScanLine(y), size_t(AImage.width()) * 4);
         }
-        PlainBoxRows(*source, *target, boxWidth / 2);
-        std::swap(source, target);
-    }
-    if (source != &AImage) {
-        AImage = std::move(*source);
     }
 }
 
@@ -312,9 +310,9 @@ void GaussianBlur(QImage& AImage, double ASigma)
         AImage.convertTo(QImage::Format_ARGB32_Premultiplied);
     }
     const std::array<int, 3> widths = GaussianBoxWidths(ASigma);
-    const bool fast = *std::max_element(widths.begin(), widths.end()) <= MaxFastBoxWidth;
-    BlurRows(AImage, widths, fast);
-    BlurColumns(AImage, widths, fast);
+    const bool fast
+        = HasFastPath && *std::max_element(widths.begin(), widths.end()) <= MaxFastBoxWidth;
+    BlurPasses(AImage, widths, fast);
 }
 
 } // namespace grabwire

@@ -53,6 +53,7 @@ void TGOLine::Resize(const TPoint& ANewPoint)
     if (!FCompleted && FPointList.Count() == 2 && (FResizeKnot == 0 || FResizeKnot == 1)
         && IsShiftDown()) {
         FPointList.SetItem(FResizeKnot, SnapToAngle(FPointList[1 - FResizeKnot], ANewPoint));
+        DeleteRegion();
     } else {
         TGraphicObj::Resize(ANewPoint);
     }

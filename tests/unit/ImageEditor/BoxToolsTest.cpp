@@ -399,6 +399,21 @@ TEST_F(BoxToolsTest, BlurMakesScreenTextUnreadableAndLeavesTheRestAlone)
     }
 }
 
+TEST_F(BoxToolsTest, BlurGivesTheSameResultInEveryPixelFormat)
+{
+    FHost.ImageSize = {320, 90};
+    const QImage text = RenderText({QStringLiteral("Same in every format")}, 12);
+    auto blur = Draw<TGOBlur>({10, 5}, {200, 40});
+    QImage reference = text;
+    blur->Paint(reference);
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_RGB32}) {
+        QImage image = text.convertToFormat(format);
+        blur->Paint(image);
+        EXPECT_EQ(image.format(), format);
+        EXPECT_EQ(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), reference) << format;
+    }
+}
+
 TEST_F(BoxToolsTest, BlurShowsOnlyItsFrameUntilComplete)
 {
     TGOBlur blur(&FHost);

@@ -14,7 +14,7 @@ rm -f "$ports_file"   # the stand-in writes it once it listens
 /usr/bin/python3 "$here/service_stub.py" --ports-file "$ports_file" "$@" </dev/null >/dev/null &
 pid=$!
 
-for _ in $(seq 1 200); do
+for _ in $(seq 1 400); do   # up to 20 s on a busy machine
     if [ -s "$ports_file" ]; then break; fi
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" || true

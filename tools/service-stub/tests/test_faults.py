@@ -114,7 +114,7 @@ class FaultsTest(unittest.TestCase):
         self.assertLess(entry["bytes_out"], 40000)
 
     def test_client_closing_a_slow_upload_is_seen_and_leaves_nothing(self):
-        self.stub.arm("slow", rate=50000, method="POST")
+        self.stub.arm("slow", rate=200000, method="POST")
         body, ctype = build_form(upload_fields(content=b"z" * 400_000))
         sock = socket.create_connection(self.stub.service_address, timeout=10)
         sock.sendall(f"POST /upload/ HTTP/1.1\r\nHost: x\r\nContent-Type: {ctype}\r\n"

@@ -23,6 +23,7 @@ class App:
         self.banner = images.banner_png()
         self.update_version = cfg.update_version
         self.update_size = cfg.update_size
+        self.upload_message = ""
         self._lock = threading.Lock()
         self._uploads = []
         self._qr = {}
@@ -50,7 +51,7 @@ class App:
             return self._update
 
     def set_values(self, params):
-        unknown = set(params) - {"update_version", "update_size"}
+        unknown = set(params) - {"update_version", "update_size", "upload_message"}
         if unknown:
             raise ValueError(f"cannot set {', '.join(sorted(unknown))}")
         if "update_size" in params:
@@ -60,6 +61,8 @@ class App:
             self.update_size = size
         if "update_version" in params:
             self.update_version = params["update_version"]
+        if "upload_message" in params:
+            self.upload_message = params["upload_message"]
 
     def describe(self):
         cfg = self.cfg
@@ -68,7 +71,8 @@ class App:
                 "ftp_password": cfg.ftp_password, "users": sorted(cfg.users),
                 "ftp_accounts": sorted(cfg.ftp_accounts),
                 "social_keys": dict(cfg.social_keys), "update_version": self.update_version,
-                "update_size": self.update_size, "storage": self.storage.root}
+                "update_size": self.update_size, "upload_message": self.upload_message,
+                "storage": self.storage.root}
 
     # -- uploads seen --------------------------------------------------------------------
     def record_upload(self, h, parts):

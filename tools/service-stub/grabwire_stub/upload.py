@@ -115,6 +115,6 @@ def _accept(h, app, auth, parts, record):
     return answers.upload_answer(
         code=code, url=url, qrcode=f"{app.base_url}/qr/{code}.png",
         templates=answers.code_templates(link, link, name, details["title"], is_image),
-        folders=folders, message="", messageurl=f"{app.base_url}/members.html",
+        folders=folders, message=app.upload_message, messageurl=f"{app.base_url}/members.html",
         socialurl=app.link("v", code), history=f"{app.base_url}/members.html",
         version="1")

@@ -109,6 +109,16 @@ class UploadTest(unittest.TestCase):
         folders = self.stub.request("/upload/?mode=getfolders", auth=TESTER).text
         self.assertIn("\tNew folder<", folders)
 
+    def test_accepted_upload_can_carry_a_message(self):
+        self.stub.control("set", upload_message="Stored for 7 days")
+        try:
+            root = self.answer(self.stub.upload(upload_fields()))
+        finally:
+            self.stub.control("set", upload_message="")
+        self.assertEqual(root.findtext("message"), "Stored for 7 days")
+        self.assertTrue(root.findtext("url").startswith("http://"))
+        self.assertEqual(self.answer(self.stub.upload(upload_fields())).findtext("message"), "")
+
     def test_password_protects_the_link(self):
         root = self.answer(self.stub.upload(upload_fields(content=b"secret text", orig="s.txt",
                                                           password="open sesame")))

@@ -7,7 +7,7 @@ from urllib.parse import parse_qs
 from . import control, images, pages, queries, upload
 from .accounts import Accounts
 from .events import EventLog
-from .faults import FaultBoard, parse_spec
+from .faults import FaultBoard, parse_rule
 from .storage import Storage
 
 
@@ -17,8 +17,8 @@ class App:
         self.accounts = Accounts(cfg.guest, cfg.users, cfg.folders, cfg.social_keys)
         self.storage = Storage(cfg.ftp_accounts)
         self.faults = FaultBoard()
-        for spec in cfg.faults:
-            self.faults.arm(parse_spec(spec))
+        for rule in cfg.faults:
+            self.faults.arm(parse_rule(rule))
         self.log = EventLog()
         self.banner = images.banner_png()
         self.update_version = cfg.update_version

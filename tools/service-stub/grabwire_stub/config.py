@@ -4,7 +4,7 @@ import argparse
 import os
 from dataclasses import dataclass, field
 
-from .faults import FaultError, parse_spec
+from .faults import FaultError, parse_rule
 
 LOOPBACK = "127.0.0.1"
 LOOPBACK_NAMES = {"127.0.0.1", "localhost"}
@@ -150,11 +150,11 @@ def from_args(argv=None, environ=None):
     if args.update_size < 0:
         raise ConfigError("--update-size must not be negative")
     cfg.update_size = args.update_size
-    for spec in args.fault:
+    for rule in args.fault:
         try:
-            parse_spec(spec)
+            parse_rule(rule)
         except FaultError as exc:
-            raise ConfigError(f"--fault {spec!r}: {exc}") from None
+            raise ConfigError(f"--fault {rule!r}: {exc}") from None
     cfg.faults = list(args.fault)
     cfg.exit_with = args.exit_with
     cfg.ports_file = args.ports_file

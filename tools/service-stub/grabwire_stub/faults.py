@@ -45,7 +45,7 @@ class Fault:
 
 
 def make_fault(values):
-    """Builds a fault from a mapping of text values (query parameters or a --fault spec)."""
+    """Builds a fault from a mapping of text values (query parameters or a --fault rule)."""
     values = dict(values)
     kind = values.pop("kind", "")
     if kind not in KINDS:
@@ -76,14 +76,14 @@ def make_fault(values):
                  method=values.pop("method", "").upper(), count=count, params=values)
 
 
-def parse_spec(spec):
+def parse_rule(rule):
     """"kind,key=value,..." as given to --fault."""
-    kind, *pairs = spec.split(",")
+    kind, *pairs = rule.split(",")
     values = {"kind": kind.strip()}
     for pair in pairs:
         key, sep, value = pair.partition("=")
         if not sep:
-            raise FaultError(f"expected key=value in fault spec, got {pair!r}")
+            raise FaultError(f"expected key=value in fault rule, got {pair!r}")
         values[key.strip()] = value
     return make_fault(values)
 

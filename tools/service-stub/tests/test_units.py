@@ -1,4 +1,4 @@
-"""The stand-in's own building blocks: credentials, names, multipart bodies, fault specs."""
+"""The stand-in's own building blocks: credentials, names, multipart bodies, fault rules."""
 
 import os
 import tempfile
@@ -6,7 +6,7 @@ import unittest
 
 import stubproc  # noqa: F401  (puts the stand-in on the import path)
 from grabwire_stub.accounts import Accounts, hex_decode, hex_encode
-from grabwire_stub.faults import FaultError, parse_spec
+from grabwire_stub.faults import FaultError, parse_rule
 from grabwire_stub.multipart import MultipartError, MultipartParser, boundary_of, parse_bytes
 from grabwire_stub.storage import safe_name
 from stubproc import basic, build_form, file_part, text_part
@@ -108,14 +108,14 @@ class MultipartTest(unittest.TestCase):
 
 class FaultSpecTest(unittest.TestCase):
     def test_specs(self):
-        fault = parse_spec("slow,rate=1000,path=/upload/,count=0,method=post")
+        fault = parse_rule("slow,rate=1000,path=/upload/,count=0,method=post")
         self.assertEqual((fault.kind, fault.int("rate", 0), fault.path, fault.count,
                           fault.method), ("slow", 1000, "/upload/", 0, "POST"))
-        self.assertEqual(parse_spec("slow,rate=5,proto=ftp").proto, "ftp")
+        self.assertEqual(parse_rule("slow,rate=5,proto=ftp").proto, "ftp")
         for bad in ["nonsense", "slow", "slow,rate=x", "cut,side=middle", "notxml,rate=3",
                     "status,code=99", "cut,proto=ftp", "slow,rate", "drop,count=-1"]:
             with self.assertRaises(FaultError, msg=bad):
-                parse_spec(bad)
+                parse_rule(bad)
 
 
 if __name__ == "__main__":

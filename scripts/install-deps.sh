@@ -7,7 +7,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git
     # libraries
-    qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev libxkbcommon-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libpugixml-dev libpcre2-dev
     libxcb1-dev libxcb-xinput-dev libx11-xcb-dev
     # tests and benchmarks

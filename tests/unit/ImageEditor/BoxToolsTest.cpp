@@ -238,6 +238,9 @@ TEST_F(BoxToolsTest, MovedOrScaledBoxResizesFromItsNewPlace)
     box->Resize({110, 90});
     EXPECT_EQ(PointsOf(*box),
               (TFour{TPoint(30, 50), TPoint(110, 50), TPoint(110, 90), TPoint(30, 90)}));
+    box->DoComplete();
+    box->Translate(TRect(20, 40, 100, 100)); // a crop: the reference is re-based with the box
+    EXPECT_EQ(box->OrigRect(), TRect(10, 10, 80, 50));
 }
 
 TEST_F(BoxToolsTest, EllipsePointsAreTheEdgeMidpoints)
@@ -247,6 +250,23 @@ TEST_F(BoxToolsTest, EllipsePointsAreTheEdgeMidpoints)
               (TFour{TPoint(10, 30), TPoint(50, 30), TPoint(30, 20), TPoint(30, 41)}));
     EXPECT_EQ(ellipse->GetEllipseRect(), TRect(10, 20, 50, 41));
     EXPECT_EQ(TGOEllipse(&FHost).GetEllipseRect(), TRect());
+}
+
+TEST_F(BoxToolsTest, EllipseIsPaintedInsideItsBox)
+{
+    FHost.ToolColor = Black;
+    auto filled = Draw<TGOEllipse>({4, 4}, {36, 24}, Ctrl);
+    QImage image = MakeImage(40, 28);
+    filled->Paint(image);
+    EXPECT_EQ(image.pixel(20, 14), Black); // centre
+    EXPECT_EQ(image.pixel(5, 14), Black); // near the left midpoint
+    EXPECT_EQ(image.pixel(6, 6), White); // the box's corner lies outside the curve
+    EXPECT_EQ(image.pixel(38, 14), White); // beyond the outline
+    auto ring = Draw<TGOEllipse>({4, 4}, {36, 24});
+    QImage outline = MakeImage(40, 28);
+    ring->Paint(outline);
+    EXPECT_EQ(outline.pixel(20, 14), White); // not filled
+    EXPECT_EQ(outline.pixel(20, 4), Black); // the 2-pixel outline at the top midpoint
 }
 
 TEST_F(BoxToolsTest, EllipseResizesIncrementallyKeepingItsMidpointsCentred)

@@ -45,6 +45,26 @@ protected:
     TTestHost FHost;
 };
 
+TEST(MapBitmapToClient, GivesPixelCornersAfterZoomMarginAndScroll)
+{
+    const QSize image(200, 100);
+    const struct {
+        TPoint Point;
+        bool DoFloor;
+        float Scale;
+        TPoint Expected;
+    } cases[] = {
+        {{10, 10}, true, 2.0f, {22, 26}}, // 20 + 5 - 3, 20 + 7 - 1
+        {{10, 10}, false, 2.0f, {24, 28}}, // just past the pixel: 22 + 5 - 3, 22 + 7 - 1
+        {{-5, 500}, true, 1.0f, {2, 105}}, // clamped into the image first: (0, 99)
+        {{3, 3}, false, 0.5f, {4, 8}}, // Ceil(0.5 * 4) = 2
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MapBitmapToClient(c.Point, c.DoFloor, c.Scale, image, {5, 7}, {3, 1}), c.Expected)
+            << c.Point.x() << "," << c.Point.y() << " " << c.DoFloor << " " << c.Scale;
+    }
+}
+
 TEST_F(GraphicObjTest, PointListIgnoresIndicesOutOfRange)
 {
     TPointList list;

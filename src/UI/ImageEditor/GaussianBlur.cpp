@@ -245,15 +245,13 @@ void BlurPasses(QImage& AImage, const std::array<int, 3>& AWidths, bool AFast)
         std::swap(source, target);
     }
 #endif
-    for (const int boxWidth : AWidths) {
-        if (AFast) {
-            break;
+    if (!AFast) {
+        for (const int boxWidth : AWidths) {
+            if (boxWidth > 1) {
+                PlainBoxRows(*source, *target, boxWidth / 2);
+                std::swap(source, target);
+            }
         }
-        if (boxWidth <= 1) {
-            continue;
-        }
-        PlainBoxRows(*source, *target, boxWidth / 2);
-        std::swap(source, target);
     }
     for (const int boxWidth : AWidths) {
         if (boxWidth <= 1) {

@@ -198,7 +198,12 @@ protected:
     T* AddItem(T* AItem)
     {
         TLockGuard guard(*this);
-        FItems.reserve(FItems.size() + 1);
+        try {
+            FItems.reserve(FItems.size() + 1);
+        } catch (...) {
+            Drop(AItem); // the list took the item over, so it is given up here
+            throw;
+        }
         Adopt(AItem);
         FItems.push_back(AItem);
         return AItem;

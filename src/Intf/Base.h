@@ -162,7 +162,8 @@ private:
     ILock& FLock;
 };
 
-// The first own slots of every list interface.
+// The first own slots of every list interface. List interfaces derive from it virtually
+// (`public virtual IObjectList`), so TInterfacedObjectList's Clear and Count serve them.
 class IObjectList : public virtual IInterface {
 public:
     static constexpr const char* IID = "{05A2FBD7-CA1D-4581-9A6A-1F153D28A62B}";

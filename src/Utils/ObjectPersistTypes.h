@@ -259,6 +259,32 @@ TPersistProperty PersistValue(const QString& AName, R (C::*AGetter)() const, std
                                  std::move(AAttribute));
 }
 
+// The same for classes whose getters are interface operations (not const): the serializer only
+// reads through them.
+template <class C, class R, class P>
+TPersistProperty PersistValue(const QString& AName, R (C::*AGetter)(), void (C::*ASetter)(P),
+                              TPersistValueAttribute AAttribute)
+{
+    using V = std::remove_cvref_t<R>;
+    static_assert(std::is_same_v<V, std::remove_cvref_t<P>>, "getter and setter types differ");
+    using Traits = persist_detail::TValueTraits<V>;
+    TPersistProperty property;
+    property.Name = AName;
+    property.Kind = Traits::Kind;
+    property.Attribute = std::move(AAttribute);
+    property.ValueSize = Traits::Size;
+    property.EnumNames = Traits::Names();
+    property.Get = [AGetter](const TObject& AObject) {
+        return Traits::To((const_cast<C&>(static_cast<const C&>(AObject)).*AGetter)());
+    };
+    if (ASetter) {
+        property.Set = [ASetter](TObject& AObject, const TPersistValue& AValue) {
+            (static_cast<C&>(AObject).*ASetter)(Traits::From(AValue));
+        };
+    }
+    return property;
+}
+
 // An object-valued property: AGetter yields the held object (or null); ACreate (nullptr:
 // read-only) makes a new one, stores it and returns it.
 template <class C, class O, class OC>

@@ -80,8 +80,11 @@ int32_t StoredVersion(const pugi::xml_node& ANode)
 std::shared_ptr<pugi::xml_document> ParseXML(const QByteArray& AData, pugi::xml_encoding AEnc)
 {
     auto doc = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result result = doc->load_buffer(
-        AData.constData(), static_cast<size_t>(AData.size()), pugi::parse_default, AEnc);
+    // Line breaks inside texts are kept as written (CR LF stays CR LF), so a stored text reads
+    // back exactly as it was.
+    const pugi::xml_parse_result result
+        = doc->load_buffer(AData.constData(), static_cast<size_t>(AData.size()),
+                           pugi::parse_default & ~pugi::parse_eol, AEnc);
     if (!result) {
         throw EXMLDocError(QStringLiteral("XML parse error: %1 (offset %2)")
                                .arg(QString::fromLatin1(result.description()))

@@ -1,0 +1,433 @@
+#include "Classes/Config.h"
+
+#include "Classes/ServiceConfig.h"
+#include "Platform/ScreenGeometry.h"
+#include "Platform/SpecialFolders.h"
+#include "Utils/Logger.h"
+#include "Utils/ObjectPersist.h"
+#include "Utils/PasswordProtect.h"
+#include "Utils/Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace grabwire {
+
+namespace {
+
+const int32_t kDefaultHotKeys[6] = {2113, 3137, 2369, 2392, 580, 525};
+
+std::optional<int32_t> ParseInt(const QString& AText)
+{
+    bool ok = false;
+    const int32_t value = AText.toInt(&ok);
+    if (ok) {
+        return value;
+    }
+    if (AText.startsWith(u'$')) {
+        const uint hex = AText.mid(1).toUInt(&ok, 16);
+        if (ok) {
+            return static_cast<int32_t>(hex);
+        }
+    }
+    return std::nullopt;
+}
+
+// Clears a flag when the scope ends, also by an exception.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& AFlag)
+        : FFlag(AFlag)
+    {
+        FFlag = true;
+    }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+const TPersistClass& TGrabwireConfig::StaticPersistClass()
+{
+    using T = TGrabwireConfig;
+    const auto attr = [](const char* ASection, const char* AName, const char* ADefault) {
+        return TPersistValueAttribute(QLatin1String(ASection), QLatin1String(AName),
+                                      QLatin1String(ADefault), true);
+    };
+    const auto element = [](const char* ASection, const char* AName) {
+        return TPersistValueAttribute(QLatin1String(ASection), QLatin1String(AName), QString(),
+                                      false);
+    };
+    const auto ordered = [](int32_t AOrder, const char* AName, const char* ADefault) {
+        return TPersistValueAttribute(AOrder, QStringLiteral("GrabwireUser"), QLatin1String(AName),
+                                      QLatin1String(ADefault), true);
+    };
+#define GRABWIRE_VALUE(AProperty, AAttr)                                                           \
+    PersistValue(QStringLiteral(#AProperty), &T::Get##AProperty, &T::Set##AProperty, AAttr)
+    static const TPersistClass info(
+        nullptr, TPersistObjectAttribute(ObjectVersion, QStringLiteral("GrabwireConfig")),
+        {
+            GRABWIRE_VALUE(ReadVersion, attr("GrabwireConfig", "Version", "")),
+            GRABWIRE_VALUE(LastServerIndex, attr("LastSelected", "Server", "0")),
+            GRABWIRE_VALUE(LastFolder, attr("LastSelected", "Folder", "")),
+            GRABWIRE_VALUE(LastColor, attr("LastSelected", "Color", "$FFD60808")),
+            GRABWIRE_VALUE(LastSize, attr("LastSelected", "Size", "1")),
+            GRABWIRE_VALUE(LastTool, attr("LastSelected", "Tool", "1")),
+            GRABWIRE_VALUE(LastExpire, attr("LastSelected", "Expire", "3")),
+            GRABWIRE_VALUE(LastPackFiles, attr("LastSelected", "PackFiles", "True")),
+            GRABWIRE_VALUE(LastToolStatesStr, element("LastSelected", "ToolStates")),
+            GRABWIRE_VALUE(LastCheckUpdateStr, attr("General", "LastCheckUpdate", "")),
+            GRABWIRE_VALUE(Language, attr("General", "Language", "$0409")),
+            GRABWIRE_VALUE(StartWithWindows, attr("General", "StartWithWindows", "True")),
+            GRABWIRE_VALUE(ShowDropBox, attr("General", "ShowDropBox", "True")),
+            GRABWIRE_VALUE(InstantUpload, attr("General", "InstantUpload", "False")),
+            GRABWIRE_VALUE(SilentMode, attr("General", "SilentMode", "False")),
+            GRABWIRE_VALUE(AutoCheckUpdates, attr("General", "AutoCheckUpdates", "True")),
+            GRABWIRE_VALUE(TrayClickAction, attr("General", "TrayClickAction", "0")),
+            GRABWIRE_VALUE(PosXDropBox, attr("Screen", "PosXDropBox", "0")),
+            GRABWIRE_VALUE(PosYDropBox, attr("Screen", "PosYDropBox", "0")),
+            GRABWIRE_VALUE(MenuHeight, attr("Screen", "MenuHeight", "500")),
+            GRABWIRE_VALUE(HotKey1Value, attr("HotKeys", "Value1", "2113")),
+            GRABWIRE_VALUE(HotKey2Value, attr("HotKeys", "Value2", "3137")),
+            GRABWIRE_VALUE(HotKey3Value, attr("HotKeys", "Value3", "2369")),
+            GRABWIRE_VALUE(HotKey4Value, attr("HotKeys", "Value4", "2392")),
+            GRABWIRE_VALUE(HotKey5Value, attr("HotKeys", "Value5", "580")),
+            GRABWIRE_VALUE(HotKey6Value, attr("HotKeys", "Value6", "525")),
+            GRABWIRE_VALUE(ShowZoomTool, attr("Capture", "ShowZoomTool", "True")),
+            GRABWIRE_VALUE(ShowSizePane, attr("Capture", "ShowSizePane", "True")),
+            GRABWIRE_VALUE(WebCookie, attr("Upload", "Cookie", "")),
+            PersistObject(QStringLiteral("UploadServers"), &T::GetUploadServerList, nullptr,
+                          element("Upload", "UploadServers")),
+            GRABWIRE_VALUE(UploadQuality, attr("Upload", "ImageQuality", "8")),
+            GRABWIRE_VALUE(UploadFormat, attr("Upload", "ImageFormat", "0")),
+            GRABWIRE_VALUE(UploadFolders, element("Upload", "Folders")),
+            GRABWIRE_VALUE(ProxyActive, attr("Proxy", "Active", "False")),
+            GRABWIRE_VALUE(ProxyHost, attr("Proxy", "Host", "")),
+            GRABWIRE_VALUE(ProxyPort, attr("Proxy", "Port", "")),
+            GRABWIRE_VALUE(ProxyAuthorization, attr("Proxy", "Authorization", "False")),
+            GRABWIRE_VALUE(ProxyUser, attr("Proxy", "User", "")),
+            GRABWIRE_VALUE(ProxyPasswordCrypted, attr("Proxy", "Password", "")),
+            GRABWIRE_VALUE(GRWUserActive, ordered(1, "Active", "False")),
+            PersistValue(QStringLiteral("GRWUser"), &T::GetGRWUserStored, &T::SetGRWUserStored,
+                         ordered(2, "User", "")),
+            GRABWIRE_VALUE(GRWPasswordCrypted, ordered(3, "Password", "")),
+        });
+#undef GRABWIRE_VALUE
+    return info;
+}
+
+TGrabwireConfig::TGrabwireConfig()
+    : TInterfacedObjectADC(true)
+    , FUploadServers(MakeOwned<TUploadServerList>())
+{
+    TObjectPersist::SetDefault(this);
+    FFileName = GetPathAppData() + QStringLiteral("Grabwire.cfg");
+}
+
+TGrabwireConfig::~TGrabwireConfig()
+{
+    try {
+        Save();
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TGrabwireConfig.Destroy "));
+    }
+}
+
+void TGrabwireConfig::Load()
+{
+    TLockGuard guard(*this);
+    try {
+        if (!QFile::exists(FFileName)) {
+            TObjectPersist::SetDefault(this);
+            for (int32_t i = 0; i < 6; ++i) {
+                FHotKeys[i] = kDefaultHotKeys[i];
+            }
+            return;
+        }
+        TObjectPersist::FromXMLFile(this, FFileName);
+        // Version 1 kept the account values undecorated.
+        if (FReadVersion > 1 && FGRWUserActive) {
+            SetGRWUser(HexDecode(FGRWUser));
+            SetGRWPassword(HexDecode(FGRWPassword));
+        }
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TGrabwireConfig.Load "));
+    }
+}
+
+void TGrabwireConfig::Save()
+{
+    TLockGuard guard(*this);
+    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    FReadVersion = ObjectVersion;
+    if (!FGRWUserActive) {
+        SetGRWUser(QString());
+        SetGRWPassword(QString());
+    }
+    // The stored forms are produced while writing; the live values never change for it.
+    const TFlagScope storedForms(FWritingStoredForms);
+    TObjectPersist::ToXMLFile(this, FFileName);
+}
+
+QString TGrabwireConfig::GetFileName()
+{
+    TLockGuard guard(*this);
+    return FFileName;
+}
+
+QString TGrabwireConfig::GetPathAppData()
+{
+    const QString path = ProgramDataFolder();
+    QDir().mkpath(path);
+    return path;
+}
+
+QString TGrabwireConfig::GetPathTemp()
+{
+    const QString path = GetPathAppData() + QStringLiteral("Temp/");
+    QDir().mkpath(path);
+    return path;
+}
+
+#define GRABWIRE_LOCKED_GET(AType, AName, AField)                                                  \
+    AType TGrabwireConfig::Get##AName()                                                            \
+    {                                                                                              \
+        TLockGuard guard(*this);                                                                   \
+        return AField;                                                                             \
+    }
+#define GRABWIRE_LOCKED_SET(AType, AName, AField)                                                  \
+    void TGrabwireConfig::Set##AName(AType AValue)                                                 \
+    {                                                                                              \
+        TLockGuard guard(*this);                                                                   \
+        AField = AValue;                                                                           \
+    }
+#define GRABWIRE_LOCKED(AType, AName, AField)                                                      \
+    GRABWIRE_LOCKED_GET(AType, AName, AField)                                                      \
+    GRABWIRE_LOCKED_SET(AType, AName, AField)
+#define GRABWIRE_LOCKED_TEXT(AName, AField)                                                        \
+    GRABWIRE_LOCKED_GET(QString, AName, AField)                                                    \
+    GRABWIRE_LOCKED_SET(const QString&, AName, AField)
+
+GRABWIRE_LOCKED(int32_t, ReadVersion, FReadVersion)
+GRABWIRE_LOCKED(int32_t, Language, FLanguage)
+GRABWIRE_LOCKED(bool, StartWithWindows, FStartWithWindows)
+GRABWIRE_LOCKED(bool, ShowDropBox, FShowDropBox)
+GRABWIRE_LOCKED(bool, InstantUpload, FInstantUpload)
+GRABWIRE_LOCKED(bool, SilentMode, FSilentMode)
+GRABWIRE_LOCKED(bool, AutoCheckUpdates, FAutoCheckUpdates)
+GRABWIRE_LOCKED(int32_t, TrayClickAction, FTrayClickAction)
+GRABWIRE_LOCKED_GET(int32_t, PosXDropBox, FPosXDropBox)
+GRABWIRE_LOCKED_GET(int32_t, PosYDropBox, FPosYDropBox)
+GRABWIRE_LOCKED(int32_t, MenuHeight, FMenuHeight)
+GRABWIRE_LOCKED(int32_t, HotKey1Value, FHotKeys[0])
+GRABWIRE_LOCKED(int32_t, HotKey2Value, FHotKeys[1])
+GRABWIRE_LOCKED(int32_t, HotKey3Value, FHotKeys[2])
+GRABWIRE_LOCKED(int32_t, HotKey4Value, FHotKeys[3])
+GRABWIRE_LOCKED(int32_t, HotKey5Value, FHotKeys[4])
+GRABWIRE_LOCKED(int32_t, HotKey6Value, FHotKeys[5])
+GRABWIRE_LOCKED(bool, ShowZoomTool, FShowZoomTool)
+GRABWIRE_LOCKED(bool, ShowSizePane, FShowSizePane)
+GRABWIRE_LOCKED_TEXT(WebCookie, FWebCookie)
+GRABWIRE_LOCKED(int32_t, UploadQuality, FUploadQuality)
+GRABWIRE_LOCKED(int32_t, UploadFormat, FUploadFormat)
+GRABWIRE_LOCKED_TEXT(UploadFolders, FUploadFolders)
+GRABWIRE_LOCKED(bool, ProxyActive, FProxyActive)
+GRABWIRE_LOCKED_TEXT(ProxyHost, FProxyHost)
+GRABWIRE_LOCKED(int32_t, ProxyPort, FProxyPort)
+GRABWIRE_LOCKED(bool, ProxyAuthorization, FProxyAuthorization)
+GRABWIRE_LOCKED_TEXT(ProxyUser, FProxyUser)
+GRABWIRE_LOCKED_TEXT(ProxyPassword, FProxyPassword)
+GRABWIRE_LOCKED_GET(bool, GRWUserActive, FGRWUserActive)
+GRABWIRE_LOCKED_GET(QString, GRWUser, FGRWUser)
+GRABWIRE_LOCKED_GET(QString, GRWPassword, FGRWPassword)
+GRABWIRE_LOCKED(int32_t, LastServerIndex, FLastServerIndex)
+GRABWIRE_LOCKED_TEXT(LastFolder, FLastFolder)
+GRABWIRE_LOCKED(int32_t, LastColor, FLastColor)
+GRABWIRE_LOCKED(int32_t, LastSize, FLastSize)
+GRABWIRE_LOCKED(int32_t, LastTool, FLastTool)
+GRABWIRE_LOCKED(TDateTime, LastCheckUpdate, FLastCheckUpdate)
+GRABWIRE_LOCKED(int32_t, LastExpire, FLastExpire)
+GRABWIRE_LOCKED(bool, LastPackFiles, FLastPackFiles)
+
+#undef GRABWIRE_LOCKED_TEXT
+#undef GRABWIRE_LOCKED
+#undef GRABWIRE_LOCKED_SET
+#undef GRABWIRE_LOCKED_GET
+
+int32_t TGrabwireConfig::ClampToScreen(int32_t AValue, std::optional<int> AExtent)
+{
+    return AExtent ? std::min(AValue, *AExtent - DropBoxMargin) : AValue;
+}
+
+void TGrabwireConfig::SetPosXDropBox(int32_t AValue)
+{
+    const int32_t value = ClampToScreen(AValue, VirtualScreenWidth());
+    TLockGuard guard(*this);
+    FPosXDropBox = value;
+}
+
+void TGrabwireConfig::SetPosYDropBox(int32_t AValue)
+{
+    const int32_t value = ClampToScreen(AValue, PrimaryScreenHeight());
+    TLockGuard guard(*this);
+    FPosYDropBox = value;
+}
+
+int32_t TGrabwireConfig::GetHotKey(int32_t AIndex)
+{
+    if (AIndex < 1 || AIndex > 6) {
+        return -1;
+    }
+    TLockGuard guard(*this);
+    return FHotKeys[AIndex - 1];
+}
+
+void TGrabwireConfig::SetHotKey(int32_t AIndex, int32_t AValue)
+{
+    if (AIndex < 1 || AIndex > 6) {
+        return;
+    }
+    TLockGuard guard(*this);
+    FHotKeys[AIndex - 1] = AValue;
+}
+
+IPtr<IUploadServerList> TGrabwireConfig::GetUploadServers()
+{
+    return IPtr<IUploadServerList>(FUploadServers.get());
+}
+
+void TGrabwireConfig::SetGRWUserActive(bool AValue)
+{
+    TLockGuard guard(*this);
+    FGRWUserActive = AValue;
+    if (!AValue) {
+        const QString guest = ServiceConfig().Guest;
+        FUploadServers->HTTPServer()->SetUserName(guest);
+        FUploadServers->HTTPServer()->SetPassword(guest);
+    }
+}
+
+void TGrabwireConfig::SetGRWUser(const QString& AValue)
+{
+    TLockGuard guard(*this);
+    FGRWUser = AValue;
+    FUploadServers->HTTPServer()->SetUserName(AValue);
+}
+
+void TGrabwireConfig::SetGRWPassword(const QString& AValue)
+{
+    TLockGuard guard(*this);
+    FGRWPassword = AValue;
+    FUploadServers->HTTPServer()->SetPassword(AValue);
+}
+
+QString TGrabwireConfig::GetGRWUserStored()
+{
+    TLockGuard guard(*this);
+    return FWritingStoredForms && FGRWUserActive ? HexEncode(FGRWUser) : FGRWUser;
+}
+
+void TGrabwireConfig::SetGRWUserStored(const QString& AValue)
+{
+    SetGRWUser(AValue);
+}
+
+QString TGrabwireConfig::GetGRWPasswordCrypted()
+{
+    TLockGuard guard(*this);
+    return ProtectPassword(FWritingStoredForms && FGRWUserActive ? HexEncode(FGRWPassword)
+                                                                 : FGRWPassword);
+}
+
+void TGrabwireConfig::SetGRWPasswordCrypted(const QString& AValue)
+{
+    SetGRWPassword(UnprotectPassword(AValue));
+}
+
+QString TGrabwireConfig::GetProxyPasswordCrypted()
+{
+    return ProtectPassword(GetProxyPassword());
+}
+
+void TGrabwireConfig::SetProxyPasswordCrypted(const QString& AValue)
+{
+    SetProxyPassword(UnprotectPassword(AValue));
+}
+
+QString TGrabwireConfig::GetLastToolStatesStr()
+{
+    TLockGuard guard(*this);
+    return FLastToolStates.DelimitedText();
+}
+
+void TGrabwireConfig::SetLastToolStatesStr(const QString& AValue)
+{
+    TLockGuard guard(*this);
+    FLastToolStates.SetDelimitedText(AValue);
+}
+
+QStringList TGrabwireConfig::GetLastToolStates()
+{
+    TLockGuard guard(*this);
+    return FLastToolStates.Lines;
+}
+
+QString TGrabwireConfig::GetLastCheckUpdateStr()
+{
+    return DateTimeToXMLStr(GetLastCheckUpdate());
+}
+
+void TGrabwireConfig::SetLastCheckUpdateStr(const QString& AValue)
+{
+    TDateTime value = 0;
+    try {
+        value = XMLStrToDateTime(AValue);
+    } catch (const std::exception&) {
+        value = 0; // never checked
+    }
+    SetLastCheckUpdate(value);
+}
+
+IPtr<IUploadServer> TGrabwireConfig::GetLastServer()
+{
+    TLockGuard guard(*this);
+    const int32_t count = FUploadServers->Count();
+    if (FLastServerIndex > 0 && FLastServerIndex <= count) {
+        return FUploadServers->Items(FLastServerIndex - 1);
+    }
+    return FUploadServers->GrabwireHTTPServer();
+}
+
+void TGrabwireConfig::GetToolState(int32_t ATool, int32_t& ASize, int32_t& AColor)
+{
+    TLockGuard guard(*this);
+    const int index = FLastToolStates.IndexOfName(QString::number(ATool));
+    if (index < 0) {
+        ASize = FLastSize;
+        AColor = FLastColor;
+        return;
+    }
+    const QString value = FLastToolStates.ValueFromIndex(index);
+    ASize = ParseInt(value.left(1)).value_or(FLastSize);
+    AColor = ParseInt(value.mid(2)).value_or(FLastColor);
+}
+
+void TGrabwireConfig::SetToolState(int32_t ATool, int32_t ASize, int32_t AColor)
+{
+    TLockGuard guard(*this);
+    const int index = FLastToolStates.IndexOfName(QString::number(ATool));
+    if (index < 0) {
+        FLastToolStates.Lines.append(QStringLiteral("%1=%2|%3").arg(ATool).arg(ASize).arg(AColor));
+    } else {
+        FLastToolStates.SetValueFromIndex(index, QStringLiteral("%1|%2").arg(ASize).arg(AColor));
+    }
+}
+
+} // namespace grabwire

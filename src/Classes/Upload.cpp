@@ -1,0 +1,154 @@
+#include "Classes/Upload.h"
+
+namespace grabwire {
+
+TUploadServer::TUploadServer()
+    : TInterfacedObjectADC(false)
+{
+}
+
+TUploadServer::TUploadServer(TUploadServerType AKind, const QString& AName, const QString& ABaseURL,
+                             const QString& AURL, const QString& APath, const QString& AUser,
+                             const QString& APassword, bool APassive)
+    : TInterfacedObjectADC(false)
+    , FKind(AKind)
+    , FName(AName)
+    , FPassword(APassword)
+    , FPath(APath)
+    , FBaseURL(ABaseURL)
+    , FURL(AURL)
+    , FUserName(AUser)
+    , FPassive(APassive)
+{
+}
+
+const TPersistClass& TUploadServer::StaticPersistClass()
+{
+    using T = TUploadServer;
+    const auto attr = [](int32_t AOrder, const char* AName, const char* ADefault) {
+        return TPersistValueAttribute(AOrder, QString(), QLatin1String(AName),
+                                      QLatin1String(ADefault), true);
+    };
+    static const TPersistClass info(
+        nullptr, TPersistObjectAttribute(1, QStringLiteral("Server")),
+        {
+            PersistValue(QStringLiteral("Kind"), &T::GetKind, &T::SetKind, attr(1, "Kind", "")),
+            PersistValue(QStringLiteral("Name"), &T::GetName, &T::SetName, attr(2, "Name", "")),
+            PersistValue(QStringLiteral("URL"), &T::GetURL, &T::SetURL, attr(3, "URL", "")),
+            PersistValue(QStringLiteral("BaseURL"), &T::GetBaseURL, &T::SetBaseURL,
+                         attr(4, "BaseURL", "")),
+            PersistValue(QStringLiteral("Path"), &T::GetPath, &T::SetPath, attr(5, "Path", "")),
+            PersistValue(QStringLiteral("UserName"), &T::GetUserName, &T::SetUserName,
+                         attr(6, "UserName", "")),
+            PersistValue(QStringLiteral("PasswordCrypted"), &T::GetPasswordCrypted,
+                         &T::SetPasswordCrypted, attr(7, "Password", "")),
+            PersistValue(QStringLiteral("Passive"), &T::GetPassive, &T::SetPassive,
+                         attr(8, "Passive", "False")),
+            PersistValue(QStringLiteral("Checked"), &T::GetChecked, &T::SetChecked,
+                         attr(9, "Checked", "False")),
+        });
+    return info;
+}
+
+#define GRABWIRE_LOCKED_PROPERTY(AType, AName, AField)                                             \
+    AType TUploadServer::Get##AName()                                                              \
+    {                                                                                              \
+        TLockGuard guard(*this);                                                                   \
+        return AField;                                                                             \
+    }
+
+GRABWIRE_LOCKED_PROPERTY(TUploadServerType, Kind, FKind)
+GRABWIRE_LOCKED_PROPERTY(QString, Name, FName)
+GRABWIRE_LOCKED_PROPERTY(QString, URL, FURL)
+GRABWIRE_LOCKED_PROPERTY(QString, BaseURL, FBaseURL)
+GRABWIRE_LOCKED_PROPERTY(QString, Path, FPath)
+GRABWIRE_LOCKED_PROPERTY(QString, UserName, FUserName)
+GRABWIRE_LOCKED_PROPERTY(QString, Password, FPassword)
+GRABWIRE_LOCKED_PROPERTY(bool, Passive, FPassive)
+GRABWIRE_LOCKED_PROPERTY(bool, Checked, FChecked)
+#undef GRABWIRE_LOCKED_PROPERTY
+
+#define GRABWIRE_LOCKED_SETTER(AType, AName, AField)                                               \
+    void TUploadServer::Set##AName(AType AValue)                                                   \
+    {                                                                                              \
+        TLockGuard guard(*this);                                                                   \
+        AField = AValue;                                                                           \
+    }
+
+GRABWIRE_LOCKED_SETTER(TUploadServerType, Kind, FKind)
+GRABWIRE_LOCKED_SETTER(const QString&, Name, FName)
+GRABWIRE_LOCKED_SETTER(const QString&, URL, FURL)
+GRABWIRE_LOCKED_SETTER(const QString&, BaseURL, FBaseURL)
+GRABWIRE_LOCKED_SETTER(const QString&, Path, FPath)
+GRABWIRE_LOCKED_SETTER(const QString&, UserName, FUserName)
+GRABWIRE_LOCKED_SETTER(const QString&, Password, FPassword)
+GRABWIRE_LOCKED_SETTER(bool, Passive, FPassive)
+GRABWIRE_LOCKED_SETTER(bool, Checked, FChecked)
+#undef GRABWIRE_LOCKED_SETTER
+
+QString TUploadServer::GetPasswordCrypted()
+{
+    return ProtectPassword(GetPassword());
+}
+
+void TUploadServer::SetPasswordCrypted(const QString& AValue)
+{
+    SetPassword(UnprotectPassword(AValue));
+}
+
+TUploadServerList::TUploadServerList()
+    : TUploadServerList(ServiceConfig())
+{
+}
+
+TUploadServerList::TUploadServerList(const TServiceConfig& AService)
+    : TInterfacedObjectList<TUploadServer>(true, false)
+    , FHTTPServer(MakeOwned<TUploadServer>(
+          ustHTTP, QStringLiteral("Grabwire"), QStringLiteral("http://"),
+          AService.Host + QStringLiteral("/upload/"), QString(), QString(), QString(), false))
+    , FFTPServer(MakeOwned<TUploadServer>(
+          ustFTP, QStringLiteral("Grabwire FTP"), QStringLiteral("ftp://"), AService.Host,
+          QStringLiteral("/incoming/"), AService.FtpUser, AService.FtpPassword, true))
+{
+    FHTTPServer->SetChecked(true);
+    FFTPServer->SetChecked(true);
+}
+
+const TPersistClass& TUploadServerList::StaticPersistClass()
+{
+    static const TPersistClass info(
+        nullptr, TPersistObjectAttribute(1, QStringLiteral("UploadServers")), {});
+    return info;
+}
+
+IPtr<IUploadServer> TUploadServerList::GrabwireHTTPServer()
+{
+    return IPtr<IUploadServer>(FHTTPServer.get());
+}
+
+IPtr<IUploadServer> TUploadServerList::GrabwireFTPServer()
+{
+    return IPtr<IUploadServer>(FFTPServer.get());
+}
+
+IPtr<IUploadServer> TUploadServerList::Items(int32_t AIndex)
+{
+    return IPtr<IUploadServer>(ItemAt(AIndex));
+}
+
+IPtr<IUploadServer> TUploadServerList::Add(TUploadServerType AKind, const QString& AName,
+                                           const QString& ABaseURL, const QString& AURL,
+                                           const QString& APath, const QString& AUser,
+                                           const QString& APassword, bool APassive)
+{
+    TOwned<TUploadServer> server
+        = MakeOwned<TUploadServer>(AKind, AName, ABaseURL, AURL, APath, AUser, APassword, APassive);
+    return IPtr<IUploadServer>(AddItem(server.release()));
+}
+
+void TUploadServerList::Delete(int32_t AIndex)
+{
+    DeleteItem(AIndex);
+}
+
+} // namespace grabwire

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Classes/Base.h"
+#include "Classes/ServiceConfig.h"
+#include "Intf/Upload.h"
+
+namespace grabwire {
+
+// An upload destination. Its count does not destroy it: the list or field that holds it does.
+// The password is plain in memory and stored only in protected form (PasswordCrypted).
+class TUploadServer : public TInterfacedObjectADC, public IUploadServer {
+    GRABWIRE_PERSIST_CLASS
+public:
+    // The form the settings reader builds before it reads the values in.
+    TUploadServer();
+    TUploadServer(TUploadServerType AKind, const QString& AName, const QString& ABaseURL,
+                  const QString& AURL, const QString& APath, const QString& AUser,
+                  const QString& APassword, bool APassive);
+
+    TUploadServerType GetKind() override;
+    void SetKind(TUploadServerType AValue) override;
+    QString GetName() override;
+    void SetName(const QString& AValue) override;
+    QString GetURL() override;
+    void SetURL(const QString& AValue) override;
+    QString GetBaseURL() override;
+    void SetBaseURL(const QString& AValue) override;
+    QString GetPath() override;
+    void SetPath(const QString& AValue) override;
+    QString GetUserName() override;
+    void SetUserName(const QString& AValue) override;
+    QString GetPassword() override;
+    void SetPassword(const QString& AValue) override;
+    bool GetPassive() override;
+    void SetPassive(bool AValue) override;
+    bool GetChecked() override;
+    void SetChecked(bool AValue) override;
+
+    QString GetPasswordCrypted();
+    void SetPasswordCrypted(const QString& AValue);
+
+private:
+    TUploadServerType FKind = ustHTTP;
+    QString FName;
+    QString FPassword;
+    QString FPath;
+    QString FBaseURL;
+    bool FChecked = false;
+    QString FURL;
+    QString FUserName;
+    bool FPassive = false;
+};
+
+// The user's upload servers (owned) and the service's built-in HTTP and FTP entries, which are
+// built from the installation's service values.
+class TUploadServerList : public TInterfacedObjectList<TUploadServer>, public IUploadServerList {
+    GRABWIRE_PERSIST_CLASS
+public:
+    TUploadServerList();
+    explicit TUploadServerList(const TServiceConfig& AService);
+
+    IPtr<IUploadServer> GrabwireHTTPServer() override;
+    IPtr<IUploadServer> GrabwireFTPServer() override;
+    IPtr<IUploadServer> Items(int32_t AIndex) override;
+    IPtr<IUploadServer> Add(TUploadServerType AKind, const QString& AName, const QString& ABaseURL,
+                            const QString& AURL, const QString& APath, const QString& AUser,
+                            const QString& APassword, bool APassive) override;
+    void Delete(int32_t AIndex) override;
+
+    TUploadServer* HTTPServer() const { return FHTTPServer.get(); }
+
+private:
+    TOwned<TUploadServer> FHTTPServer;
+    TOwned<TUploadServer> FFTPServer;
+};
+
+} // namespace grabwire

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Intf/Base.h"
+#include "Utils/ObjectPersistTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace grabwire {
+
+enum TUploadServerType : uint8_t { ustHTTP, ustFTP };
+
+} // namespace grabwire
+
+template <> struct grabwire::TEnumNames<grabwire::TUploadServerType> {
+    static const QStringList& Names()
+    {
+        static const QStringList names{QStringLiteral("ustHTTP"), QStringLiteral("ustFTP")};
+        return names;
+    }
+};
+
+namespace grabwire {
+
+// An upload destination: the service's form over HTTP or a plain FTP server.
+class IUploadServer : public virtual IInterface {
+public:
+    static constexpr const char* IID = "{A8A2C00A-E966-4774-8EA6-A1AF93A54FE5}";
+    virtual TUploadServerType GetKind() = 0;
+    virtual void SetKind(TUploadServerType AValue) = 0;
+    virtual QString GetName() = 0;
+    virtual void SetName(const QString& AValue) = 0;
+    virtual QString GetURL() = 0;
+    virtual void SetURL(const QString& AValue) = 0;
+    virtual QString GetBaseURL() = 0;
+    virtual void SetBaseURL(const QString& AValue) = 0;
+    virtual QString GetPath() = 0;
+    virtual void SetPath(const QString& AValue) = 0;
+    virtual QString GetUserName() = 0;
+    virtual void SetUserName(const QString& AValue) = 0;
+    virtual QString GetPassword() = 0;
+    virtual void SetPassword(const QString& AValue) = 0;
+    virtual bool GetPassive() = 0;
+    virtual void SetPassive(bool AValue) = 0;
+    virtual bool GetChecked() = 0;
+    virtual void SetChecked(bool AValue) = 0;
+};
+
+// The user's upload servers, plus the service's two built-in entries, which are no list items
+// and are never stored. References to its servers must not outlive the list.
+class IUploadServerList : public virtual IObjectList {
+public:
+    static constexpr const char* IID = "{77818EBF-D2FC-480E-AFC5-0F712DAFA5D1}";
+    virtual IPtr<IUploadServer> GrabwireHTTPServer() = 0;
+    virtual IPtr<IUploadServer> GrabwireFTPServer() = 0;
+    // Raises EArgumentOutOfRangeException outside 0 to Count - 1.
+    virtual IPtr<IUploadServer> Items(int32_t AIndex) = 0;
+    virtual IPtr<IUploadServer>
+    Add(TUploadServerType AKind, const QString& AName, const QString& ABaseURL, const QString& AURL,
+        const QString& APath, const QString& AUser, const QString& APassword, bool APassive)
+        = 0;
+    virtual void Delete(int32_t AIndex) = 0;
+};
+
+} // namespace grabwire

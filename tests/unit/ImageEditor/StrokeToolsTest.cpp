@@ -253,16 +253,22 @@ TEST_F(StrokeToolsTest, PenStrokeHasRoundJoins)
 
 TEST_F(StrokeToolsTest, PenRegionCoversTheStrokeAtEveryZoom)
 {
-    for (const float scale : {1.0f, 3.0f}) {
-        FHost.Scale = scale;
+    // The bounds' pixels in client coordinates, grown by 4: at zoom 10 a flat stroke on row 20
+    // covers client rows 200..209, and its region runs from 196 to 213.
+    for (const int scale : {1, 3, 10}) {
+        FHost.Scale = float(scale);
         auto pen = Draw<TGOPen>({{10, 20}, {30, 20}, {50, 20}});
         const QRegion* region = pen->Region();
         ASSERT_NE(region, nullptr);
-        const int y = int(20 * scale);
-        EXPECT_TRUE(region->contains(TPoint(int(30 * scale), y))) << scale;
-        EXPECT_TRUE(region->contains(TPoint(int(10 * scale) - 4, y - 4))) << scale;
-        EXPECT_FALSE(region->contains(TPoint(int(30 * scale), y + 12))) << scale;
-        EXPECT_FALSE(region->contains(TPoint(int(10 * scale) - 5, y))) << scale;
+        const int top = 20 * scale;
+        const int bottom = 21 * scale; // just past the stroke's row
+        EXPECT_TRUE(region->contains(TPoint(30 * scale, top))) << scale;
+        EXPECT_TRUE(region->contains(TPoint(30 * scale, bottom - 1))) << scale;
+        EXPECT_TRUE(region->contains(TPoint(10 * scale - 4, top - 4))) << scale;
+        EXPECT_TRUE(region->contains(TPoint(51 * scale + 3, bottom + 3))) << scale;
+        EXPECT_FALSE(region->contains(TPoint(30 * scale, bottom + 4))) << scale;
+        EXPECT_FALSE(region->contains(TPoint(30 * scale, top - 5))) << scale;
+        EXPECT_FALSE(region->contains(TPoint(10 * scale - 5, top))) << scale;
     }
 }
 

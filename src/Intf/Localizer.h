@@ -16,7 +16,7 @@ public:
     virtual QString FileName() = 0;
 };
 
-class ILanguageList : public IObjectList {
+class ILanguageList : public virtual IObjectList {
 public:
     static constexpr const char* IID = "{ACA31A74-B133-4C9B-BFF0-B440D416476F}";
     virtual IPtr<ILanguage> Items(int32_t AIndex) = 0;

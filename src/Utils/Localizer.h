@@ -13,8 +13,6 @@ class TLanguage final : public TInterfacedObjectADC, public ILanguage {
 public:
     TLanguage(int32_t ALocID, const QString& AName, const QString& AFileName);
 
-    int32_t AddRef() noexcept override { return TInterfacedObjectADC::AddRef(); }
-    int32_t Release() noexcept override { return TInterfacedObjectADC::Release(); }
     int32_t LocaleID() override;
     QString Name() override;
     QString FileName() override;
@@ -31,10 +29,6 @@ public:
     // Lists the folder at once; raises "Localization files not found" when it is missing.
     explicit TLanguageList(QString AFolder);
 
-    int32_t AddRef() noexcept override { return TInterfacedObjectADC::AddRef(); }
-    int32_t Release() noexcept override { return TInterfacedObjectADC::Release(); }
-    TSafeResult<void> Clear() noexcept override { return TInterfacedObjectList::Clear(); }
-    TSafeResult<int32_t> Count() noexcept override { return TInterfacedObjectList::Count(); }
 
     IPtr<ILanguage> Items(int32_t AIndex) override;
     IPtr<ILanguage> AddItem(int32_t ALocID, const QString& AName,
@@ -59,8 +53,6 @@ public:
     // AFolder: the language folder; empty for "Lngs/" next to the program.
     explicit TLocalizer(const QString& AFolder = {});
 
-    int32_t AddRef() noexcept override { return TInterfacedObjectADC::AddRef(); }
-    int32_t Release() noexcept override { return TInterfacedObjectADC::Release(); }
     QString Text(int32_t AStrID) override;
     QString TextIn(int32_t AStrID, int32_t ALocID) override;
     int32_t GetLocaleID() override;

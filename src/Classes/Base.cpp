@@ -158,7 +158,9 @@ TSafeResult<void> TXMLPersistence::FromStream(QIODevice* AStream) noexcept
     return SafeCall([&] {
         Check(true);
         Assert(AStream != nullptr);
-        TObjectPersist::FromXMLString(FOwner, QString::fromUtf8(AStream->readAll()));
+        const std::shared_ptr<pugi::xml_document> doc
+            = TObjectPersist::ParseXMLDocument(AStream->readAll());
+        TObjectPersist::FromXMLDoc(FOwner, doc.get());
     });
 }
 

@@ -34,11 +34,6 @@ bool IsAcceptedPlainKind(TTypeKind AKind)
     }
 }
 
-bool IsStringKind(TTypeKind AKind)
-{
-    return AKind == tkString || AKind == tkLString || AKind == tkWString || AKind == tkUString;
-}
-
 } // namespace
 
 bool TObjectPersist::IsObjectList(TObject* AObj)
@@ -76,7 +71,7 @@ bool TObjectPersist::CanSerialize(TObject* AObj)
     if (!info || !info->ObjectAttribute()) {
         return false;
     }
-    const std::vector<const TPersistProperty*> properties = info->DeclaredProperties();
+    const TPersistPropertyList properties = info->DeclaredProperties();
     if (properties.empty()) {
         return false;
     }

@@ -54,6 +54,8 @@ public:
     static void FromXMLDoc(TObject* AObj, const pugi::xml_document* AXMLDoc);
     static void FromXMLNode(TObject* AObj, pugi::xml_node ANode);
     static void FromXMLString(TObject* AObj, const QString& AXMLStr);
+    // Parses an XML document of any encoding pugixml recognises; EXMLDocError when it is none.
+    static std::shared_ptr<pugi::xml_document> ParseXMLDocument(const QByteArray& AData);
 
     static void ToINI(TObject* AObj, const QString& AFileName);
     static void FromINI(TObject* AObj, const QString& AFileName);

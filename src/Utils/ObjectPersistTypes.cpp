@@ -74,10 +74,7 @@ TPersistClass::TPersistClass(const TPersistClass* AParent,
     , FProperties(std::move(AProperties))
 {
     FSorted = DeclaredProperties();
-    std::stable_sort(FSorted.begin(), FSorted.end(),
-                     [](const TPersistProperty* A, const TPersistProperty* B) {
-                         return A->Attribute.Order < B->Attribute.Order;
-                     });
+    std::stable_sort(FSorted.begin(), FSorted.end(), TOrderComparer());
 }
 
 const TPersistObjectAttribute* TPersistClass::ObjectAttribute() const
@@ -90,9 +87,9 @@ const TPersistObjectAttribute* TPersistClass::ObjectAttribute() const
     return nullptr;
 }
 
-std::vector<const TPersistProperty*> TPersistClass::DeclaredProperties() const
+TPersistPropertyList TPersistClass::DeclaredProperties() const
 {
-    std::vector<const TPersistProperty*> result;
+    TPersistPropertyList result;
     for (const TPersistClass* info = this; info; info = info->FParent) {
         for (const TPersistProperty& property : info->FProperties) {
             result.push_back(&property);

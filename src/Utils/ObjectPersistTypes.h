@@ -120,6 +120,17 @@ struct TPersistProperty {
     QString ValueName() const { return Attribute.Name.isEmpty() ? Name : Attribute.Name; }
 };
 
+// The stored properties of a class in the order the encodings walk them.
+using TPersistPropertyList = std::vector<const TPersistProperty*>;
+
+// Orders properties by the Order of their value attributes, smaller first.
+struct TOrderComparer {
+    bool operator()(const TPersistProperty* A, const TPersistProperty* B) const
+    {
+        return A->Attribute.Order < B->Attribute.Order;
+    }
+};
+
 // The declaration table of a class: its object attribute (when it carries one), its own
 // properties in declaration order, and the table of its nearest declaring ancestor.
 class TPersistClass {
@@ -131,15 +142,15 @@ public:
     // The class's own object attribute, else the nearest ancestor's; null when none carries one.
     const TPersistObjectAttribute* ObjectAttribute() const;
     // Own properties first, then inherited ones, in declaration order.
-    std::vector<const TPersistProperty*> DeclaredProperties() const;
+    TPersistPropertyList DeclaredProperties() const;
     // The same, sorted by ascending Order (stable, so equal orders keep declaration order).
-    const std::vector<const TPersistProperty*>& SortedProperties() const { return FSorted; }
+    const TPersistPropertyList& SortedProperties() const { return FSorted; }
 
 private:
     const TPersistClass* FParent;
     std::optional<TPersistObjectAttribute> FObject;
     std::vector<TPersistProperty> FProperties;
-    std::vector<const TPersistProperty*> FSorted;
+    TPersistPropertyList FSorted;
 };
 
 // How a disposable object is given up: a list item before it reaches the list, for one.

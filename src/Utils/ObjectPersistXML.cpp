@@ -316,6 +316,11 @@ void TObjectPersist::FromXMLDoc(TObject* AObj, const pugi::xml_document* AXMLDoc
     FromXMLNode(AObj, root);
 }
 
+std::shared_ptr<pugi::xml_document> TObjectPersist::ParseXMLDocument(const QByteArray& AData)
+{
+    return ParseXML(AData, pugi::encoding_auto);
+}
+
 void TObjectPersist::FromXMLString(TObject* AObj, const QString& AXMLStr)
 {
     CheckCanSerialize(AObj);

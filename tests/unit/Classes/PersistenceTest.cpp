@@ -547,3 +547,47 @@ TEST(ObjectPersist, ForEachProperty_Should_WalkInAscendingOrder)
     EXPECT_EQ(names.last(), QStringLiteral("Lines"));
     EXPECT_EQ(names.size(), 13);
 }
+
+TEST(ObjectPersist, ForEachObjListItem_Should_VisitItemsInOrderAndNothingElse)
+{
+    IPtr<TSampleList> list = MakeIntf<TSampleList>();
+    list->Add(QStringLiteral("a"));
+    list->Add(QStringLiteral("b"));
+    QStringList seen;
+    TObjectPersist::ForEachObjListItem(
+        list.get(), [&](TObject* AItem) { seen << static_cast<TSampleItem*>(AItem)->GetText(); });
+    EXPECT_EQ(seen, QStringList({"a", "b"}));
+    IPtr<TSample> sample = MakeIntf<TSample>();
+    int calls = 0;
+    TObjectPersist::ForEachObjListItem(sample.get(), [&](TObject*) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ObjectPersistXML, Numbers_Should_IgnoreTheUsersLocale)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    IPtr<TSample> sample = MakeIntf<TSample>();
+    sample->SetRatio(1234.5);
+    sample->SetNumber(1234567);
+    const QString xml = TObjectPersist::ToXMLString(sample.get());
+    QLocale::setDefault(saved);
+    EXPECT_TRUE(xml.contains(QStringLiteral("Ratio=\"1234.5\""))) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("Number=\"1234567\"")));
+}
+
+TEST(ObjectPersistXML, DocumentOfAnotherEncoding_Should_BeRecognised)
+{
+    QByteArray utf16 = QByteArray("\xFF\xFE", 2);
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
+                                       "<Sample Version=\"2\"><Values Title=\"Grüße\"/></Sample>");
+    for (const QChar c : xml) {
+        utf16.append(static_cast<char>(c.unicode() & 0xFF));
+        utf16.append(static_cast<char>(c.unicode() >> 8));
+    }
+    QBuffer buffer(&utf16);
+    buffer.open(QIODevice::ReadOnly);
+    IPtr<TSample> sample = MakeIntf<TSample>();
+    QueryInterface<IXMLPersistence>(sample)->FromStream(&buffer).Check();
+    EXPECT_EQ(sample->GetTitle(), QStringLiteral("Grüße"));
+}

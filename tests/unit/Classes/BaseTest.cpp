@@ -262,3 +262,15 @@ TEST(ObjectList, AutoDestroyingItems_Should_BeHeldByReference)
     EXPECT_EQ(GDestroyed, before);
     EXPECT_EQ(item->RefCount(), 1);
 }
+
+TEST(Facets, ContainedObject_Should_AnswerFromItsOwnInterfacesOnly)
+{
+    IPtr<TSample> object = MakeIntf<TSample>();
+    IPtr<IXMLPersistence> facet = QueryInterface<IXMLPersistence>(object);
+    auto* contained = dynamic_cast<TContainedObjectADC*>(facet.get());
+    ASSERT_NE(contained, nullptr);
+    EXPECT_TRUE(contained->QueryInterface<IXMLPersistence>());
+    EXPECT_FALSE(contained->QueryInterface<ILock>()); // the controller's, not the facet's
+    EXPECT_FALSE(contained->QueryInterface<IObjectAssign>());
+    EXPECT_EQ(contained->Controller(), static_cast<IInterface*>(object.get()));
+}

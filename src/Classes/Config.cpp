@@ -303,29 +303,40 @@ IPtr<IUploadServerList> TGrabwireConfig::GetUploadServers()
     return IPtr<IUploadServerList>(FUploadServers.get());
 }
 
+// The service entry carries the account's name and password while the account is active and
+// the guest name otherwise, whatever order the values arrive in (defaults, a file, a save).
+void TGrabwireConfig::UpdateServiceEntry()
+{
+    TUploadServer* http = FUploadServers->HTTPServer();
+    if (FGRWUserActive) {
+        http->SetUserName(FGRWUser);
+        http->SetPassword(FGRWPassword);
+    } else {
+        const QString guest = ServiceConfig().Guest;
+        http->SetUserName(guest);
+        http->SetPassword(guest);
+    }
+}
+
 void TGrabwireConfig::SetGRWUserActive(bool AValue)
 {
     TLockGuard guard(*this);
     FGRWUserActive = AValue;
-    if (!AValue) {
-        const QString guest = ServiceConfig().Guest;
-        FUploadServers->HTTPServer()->SetUserName(guest);
-        FUploadServers->HTTPServer()->SetPassword(guest);
-    }
+    UpdateServiceEntry();
 }
 
 void TGrabwireConfig::SetGRWUser(const QString& AValue)
 {
     TLockGuard guard(*this);
     FGRWUser = AValue;
-    FUploadServers->HTTPServer()->SetUserName(AValue);
+    UpdateServiceEntry();
 }
 
 void TGrabwireConfig::SetGRWPassword(const QString& AValue)
 {
     TLockGuard guard(*this);
     FGRWPassword = AValue;
-    FUploadServers->HTTPServer()->SetPassword(AValue);
+    UpdateServiceEntry();
 }
 
 QString TGrabwireConfig::GetGRWUserStored()

@@ -141,6 +141,8 @@ protected:
     ~TGrabwireConfig() override;
 
 private:
+    void UpdateServiceEntry();
+
     QString FFileName;
     int32_t FReadVersion = 0;
     int32_t FLastServerIndex = 0;

@@ -547,17 +547,27 @@ TEST_F(ConfigTest, DropZonePosition_Should_StayOnTheDesktop)
     EXPECT_EQ(config->GetPosXDropBox(), 100000);
 }
 
-TEST_F(ConfigTest, AccountWrites_Should_ReachTheServiceEntry)
+TEST_F(ConfigTest, ServiceEntry_Should_CarryTheAccountOnlyWhileItIsActive)
 {
     IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
     IPtr<IUploadServer> http = config->GetUploadServers()->GrabwireHTTPServer();
+    const QString guest = ServiceConfig().Guest;
+    EXPECT_EQ(http->GetUserName(), guest); // after the defaults
+    EXPECT_EQ(http->GetPassword(), guest);
     config->SetGRWUser(QStringLiteral("u"));
     config->SetGRWPassword(QStringLiteral("p"));
+    EXPECT_EQ(http->GetUserName(), guest);
+    config->SetGRWUserActive(true);
     EXPECT_EQ(http->GetUserName(), QStringLiteral("u"));
     EXPECT_EQ(http->GetPassword(), QStringLiteral("p"));
+    config->SetGRWPassword(QStringLiteral("p2"));
+    EXPECT_EQ(http->GetPassword(), QStringLiteral("p2"));
     config->SetGRWUserActive(false);
-    EXPECT_EQ(http->GetUserName(), ServiceConfig().Guest);
-    EXPECT_EQ(http->GetPassword(), ServiceConfig().Guest);
+    EXPECT_EQ(http->GetUserName(), guest);
+    EXPECT_EQ(http->GetPassword(), guest);
+    config->Save(); // clears the account values
+    EXPECT_EQ(http->GetUserName(), guest);
+    EXPECT_EQ(http->GetPassword(), guest);
 }
 
 TEST_F(ConfigTest, UnicodeAccountAndLongPassword_Should_SurviveTheFile)

@@ -226,7 +226,9 @@ void THttpClient::Prepare(const QString& AURL)
     if (!BasicUser.isEmpty() || !BasicPassword.isEmpty()) {
         const QByteArray user = BasicUser.toUtf8();
         const QByteArray password = BasicPassword.toUtf8();
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        const unsigned long methods
+            = PreemptiveAuth ? CURLAUTH_BASIC : CURLAUTH_BASIC | CURLAUTH_ONLY;
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(methods));
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     }

@@ -115,9 +115,10 @@ public:
     using TCurlClient::TCurlClient;
 
     QString UserAgent;
-    // Sent with the first request, without waiting for a challenge.
     QString BasicUser;
     QString BasicPassword;
+    // Credentials go with the first request; otherwise only when the server asks for them.
+    bool PreemptiveAuth = true;
 
     QByteArray Get(const QString& AURL);
     // Streams the answer into ATarget; returns the size the server announced (-1: none).

@@ -1,0 +1,186 @@
+#include "Logic/WebOperation.h"
+
+#include "Classes/ServiceConfig.h"
+#include "Utils/Logger.h"
+#include "Utils/PasswordProtect.h"
+#include "Utils/Utils.h"
+
+#include <cmath>
+
+namespace grabwire {
+
+namespace {
+
+constexpr int kHTTPConnectTimeoutMs = 30000;
+constexpr int kFTPConnectTimeoutMs = 3000;
+
+TProxySettings ProxyOf(IConfig& AConfig)
+{
+    TProxySettings proxy;
+    proxy.Active = AConfig.GetProxyActive();
+    proxy.Host = AConfig.GetProxyHost();
+    proxy.Port = AConfig.GetProxyPort();
+    proxy.Authorization = AConfig.GetProxyAuthorization();
+    if (proxy.Authorization) {
+        proxy.User = AConfig.GetProxyUser();
+        proxy.Password = AConfig.GetProxyPassword();
+    }
+    return proxy;
+}
+
+} // namespace
+
+TWebOperation::TWebOperation(IPtr<IConfig> AConfig)
+    : FConfig(std::move(AConfig))
+    , FUploadResponse(MakeIntf<TUploadResponse>())
+{
+}
+
+TWebOperation::~TWebOperation()
+{
+    std::lock_guard lock(FClientsLock);
+    FHTTPClient.reset();
+    FFTPClient.reset();
+}
+
+IPtr<IUploadResponse> TWebOperation::UploadResponse() const
+{
+    return IPtr<IUploadResponse>(FUploadResponse.get());
+}
+
+QString TWebOperation::GetResultURL()
+{
+    const QString url = FUploadResponse->GetURL();
+    if (!url.isEmpty()) {
+        return url;
+    }
+    return FUploadResponse->GetMessageURL();
+}
+
+void TWebOperation::PrepareHTTP()
+{
+    auto client = std::make_unique<THttpClient>(static_cast<IWebClientEvents*>(this));
+    TFileVersion version;
+    GetAppVersion(version);
+    client->UserAgent = QStringLiteral("GrabwyreUTF") + VersionToStr(version);
+    client->ConnectTimeoutMs = kHTTPConnectTimeoutMs;
+    client->Proxy = ProxyOf(*FConfig);
+    QString user = ServiceConfig().Guest;
+    QString password = user;
+    if (FConfig->GetGRWUserActive()) {
+        user = FConfig->GetGRWUser();
+        password = FConfig->GetGRWPassword();
+    }
+    client->BasicUser = HexEncode(user);
+    client->BasicPassword = HexEncode(password);
+    std::lock_guard lock(FClientsLock);
+    FHTTPClient = std::move(client);
+}
+
+void TWebOperation::PrepareFTP()
+{
+    auto client = std::make_unique<TFtpClient>(static_cast<IWebClientEvents*>(this));
+    client->ConnectTimeoutMs = kFTPConnectTimeoutMs;
+    client->Proxy = ProxyOf(*FConfig);
+    client->Host = FUploadServer->GetURL();
+    client->Passive = FUploadServer->GetPassive();
+    client->User = FUploadServer->GetUserName();
+    client->Password = FUploadServer->GetPassword();
+    TFtpClient* ftp = client.get();
+    {
+        std::lock_guard lock(FClientsLock);
+        FFTPClient = std::move(client);
+    }
+    ftp->Connect();
+    if (!WasCancelled()) {
+        ftp->ChangeDir(FUploadServer->GetPath());
+    }
+}
+
+void TWebOperation::PrepareClients()
+{
+    PrepareHTTP();
+    if (FUploadServer && FUploadServer->GetKind() == ustFTP) {
+        PrepareFTP();
+    }
+}
+
+THttpClient& TWebOperation::HTTPClient()
+{
+    std::lock_guard lock(FClientsLock);
+    return *FHTTPClient;
+}
+
+TFtpClient& TWebOperation::FTPClient()
+{
+    std::lock_guard lock(FClientsLock);
+    return *FFTPClient;
+}
+
+bool TWebOperation::FTPConnected() const
+{
+    std::lock_guard lock(FClientsLock);
+    return FFTPClient && FFTPClient->Connected();
+}
+
+QString TWebOperation::DecodeAnswer(const QByteArray& AAnswer)
+{
+    return QString::fromUtf8(AAnswer);
+}
+
+void TWebOperation::Cancel()
+{
+    TOperation::Cancel();
+    if (!WasCancelled()) {
+        return;
+    }
+    try {
+        std::lock_guard lock(FClientsLock);
+        if (FFTPClient && FFTPClient->Connected()) {
+            VxLog(QStringLiteral("Cancel FTP upload"));
+            FFTPClient->Abort();
+        }
+        if (FHTTPClient && FHTTPClient->Connected()) {
+            VxLog(QStringLiteral("Cancel HTTP upload"));
+            FHTTPClient->Abort();
+        }
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TWebOperation.Cancel "));
+    }
+}
+
+void TWebOperation::IdWorkBegin(TWorkMode /*AWorkMode*/, int64_t AWorkCountMax)
+{
+    FProgressMax = AWorkCountMax;
+    FProgressCount = 0;
+    SetProgress(0);
+}
+
+void TWebOperation::IdWork(TWorkMode /*AWorkMode*/, int64_t AWorkCount)
+{
+    const int64_t max = FProgressMax;
+    if (max == 0) {
+        return;
+    }
+    try {
+        const auto percent = static_cast<int>(
+            std::llround(static_cast<double>(AWorkCount) * 100.0 / static_cast<double>(max)));
+        const int previous = Progress();
+        FProgressCount = AWorkCount;
+        // Only a changed percentage is worth a trip to the main thread: the windows show
+        // nothing else of a transfer.
+        if (percent > previous) {
+            SetProgress(percent);
+            Update();
+        }
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral("TWebOperation.IdWork. AWorkCount: %d, FWorkCountMax: %d"),
+                       {qlonglong(AWorkCount), qlonglong(max)});
+    }
+}
+
+void TWebOperation::IdWorkEnd(TWorkMode /*AWorkMode*/)
+{
+}
+
+} // namespace grabwire

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Classes/UploadRequest.h"
+#include "Intf/Config.h"
+#include "Utils/OperationThread.h"
+#include "Utils/WebClient.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace grabwire {
+
+// The base of every network operation: it owns the answer of the service, the destination and
+// the HTTP and FTP clients, prepares the clients from the settings, turns their transfer
+// notifications into progress and closes their connections when it is cancelled.
+class TWebOperation : public TOperation, protected IWebClientEvents {
+public:
+    explicit TWebOperation(IPtr<IConfig> AConfig);
+    ~TWebOperation() override;
+
+    void Cancel() override;
+
+    IPtr<IUploadResponse> UploadResponse() const;
+    // The link of the finished operation: the response's URL, else its MessageURL.
+    QString ResultURL() { return GetResultURL(); }
+    virtual QString GetResultURL();
+    int64_t ProgressMax() const { return FProgressMax; }
+    int64_t ProgressCount() const { return FProgressCount; }
+
+protected:
+    // Each call replaces the client of its kind by a fresh one, on the operation thread.
+    void PrepareHTTP();
+    // Connects to FUploadServer and, unless cancelled meanwhile, changes into its Path.
+    void PrepareFTP();
+    void PrepareClients();
+
+    THttpClient& HTTPClient();
+    TFtpClient& FTPClient();
+    bool FTPConnected() const;
+    TUploadResponse& Response() { return *FUploadResponse; }
+
+    // The answer's text, as the service's documents are UTF-8.
+    static QString DecodeAnswer(const QByteArray& AAnswer);
+
+    void IdWorkBegin(TWorkMode AWorkMode, int64_t AWorkCountMax) override;
+    void IdWork(TWorkMode AWorkMode, int64_t AWorkCount) override;
+    void IdWorkEnd(TWorkMode AWorkMode) override;
+
+    IPtr<IConfig> FConfig;
+    IPtr<IUploadServer> FUploadServer;
+
+private:
+    std::atomic<int64_t> FProgressCount{0};
+    std::atomic<int64_t> FProgressMax{0};
+    IPtr<TUploadResponse> FUploadResponse;
+    // Guards the clients against Cancel, which closes them from the main thread.
+    mutable std::mutex FClientsLock;
+    std::unique_ptr<THttpClient> FHTTPClient;
+    std::unique_ptr<TFtpClient> FFTPClient;
+};
+
+} // namespace grabwire

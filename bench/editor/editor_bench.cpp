@@ -30,6 +30,7 @@ public:
     TAlphaColor GetToolColor() const override { return PickerRed; }
     uint8_t GetToolSize() const override { return 2; }
     QSize GetImageSize() const override { return FImage; }
+    void Invalidate() override { }
 
 private:
     QSize FImage;

@@ -21,6 +21,8 @@ public:
     virtual TAlphaColor GetToolColor() const = 0;
     virtual uint8_t GetToolSize() const = 0;
     virtual QSize GetImageSize() const = 0;
+    // Repaints the control; the text caret asks for it at every blink.
+    virtual void Invalidate() = 0;
 
 protected:
     ~IEditorHost() = default;

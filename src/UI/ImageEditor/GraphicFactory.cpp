@@ -1,7 +1,9 @@
 #include "UI/ImageEditor/GraphicFactory.h"
 
 #include "UI/ImageEditor/BoxTools.h"
+#include "UI/ImageEditor/NumberImageTools.h"
 #include "UI/ImageEditor/StrokeTools.h"
+#include "UI/ImageEditor/TextTools.h"
 
 #include <array>
 
@@ -29,13 +31,13 @@ constexpr std::array<TGraphicClass, 12> GraphicClasses{{
     {gtPen, "TGOPen", &Make<TGOPen>},
     {gtRectangle, "TGORectangle", &Make<TGORectangle>},
     {gtEllipse, "TGOEllipse", &Make<TGOEllipse>},
-    {gtTextBalloon, "TGOTextBalloon", nullptr},
+    {gtTextBalloon, "TGOTextBalloon", &Make<TGOTextBalloon>},
     {gtCrop, "TGOCrop", &Make<TGOCrop>},
     {gtMarker, "TGOMarker", &Make<TGOMarker>},
     {gtBlur, "TGOBlur", &Make<TGOBlur>},
-    {gtText, "TGOText", nullptr},
-    {gtNumber, "TGONumber", nullptr},
-    {gtImage, "TGOImage", nullptr},
+    {gtText, "TGOText", &Make<TGOText>},
+    {gtNumber, "TGONumber", &Make<TGONumber>},
+    {gtImage, "TGOImage", &Make<TGOImage>},
 }};
 
 const TGraphicClass* FindClass(TGraphic AKind)

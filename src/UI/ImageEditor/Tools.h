@@ -5,5 +5,7 @@
 #include "UI/ImageEditor/GraphicFactory.h"
 #include "UI/ImageEditor/GraphicObj.h"
 #include "UI/ImageEditor/GraphicObjectList.h"
+#include "UI/ImageEditor/NumberImageTools.h"
 #include "UI/ImageEditor/StrokeTools.h"
+#include "UI/ImageEditor/TextTools.h"
 #include "UI/ImageEditor/ToolParams.h"

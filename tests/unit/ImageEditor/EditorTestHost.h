@@ -18,6 +18,7 @@ public:
     TAlphaColor GetToolColor() const override { return ToolColor; }
     uint8_t GetToolSize() const override { return ToolSize; }
     QSize GetImageSize() const override { return ImageSize; }
+    void Invalidate() override { ++Repaints; }
 
     float Scale = 1.0f;
     QSize ImageSize{200, 100};
@@ -25,6 +26,7 @@ public:
     TPoint Scroll;
     TAlphaColor ToolColor = PickerRed;
     uint8_t ToolSize = 1;
+    int Repaints = 0;
 };
 
 // An opaque image of one colour, in the editor's pixel format.

@@ -351,8 +351,8 @@ TEST_F(GraphicObjectListTest, ExtractHandsTheObjectBackAndDeleteFreesIt)
 TEST(GraphicFactory, CreatesEachAvailableKindFromItsClassName)
 {
     TTestHost host;
-    const TGraphic kinds[]
-        = {gtLine, gtArrow, gtPen, gtRectangle, gtEllipse, gtCrop, gtMarker, gtBlur};
+    const TGraphic kinds[] = {gtLine, gtArrow,  gtPen,  gtRectangle, gtEllipse, gtTextBalloon,
+                              gtCrop, gtMarker, gtBlur, gtText,      gtNumber,  gtImage};
     for (const TGraphic kind : kinds) {
         const QString name = GraphicClassName(kind);
         auto object = CreateGraphicObj(name.toLower(), &host);

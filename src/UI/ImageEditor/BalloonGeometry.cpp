@@ -3,6 +3,7 @@
 #include "Utils/Logger.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <utility>
@@ -11,14 +12,35 @@ namespace grabwire {
 
 namespace {
 
+// The crossing point of the segments A1-A2 and B1-B2, ends included, or none for parallel
+// segments. Both coordinates come from the exact crossing and are rounded at the end: working
+// from a rounded Y, as the general line helper does, misses the body's upright edges whenever
+// the tail runs nearly level, and the tails to the left and right would vanish.
 std::optional<TPoint> Crossing(const TPoint& A1, const TPoint& A2, const TPoint& B1,
                                const TPoint& B2)
 {
-    try {
-        return LineIntersection(A1, A2, B1, B2);
-    } catch (const EGraphicsError&) {
+    const int64_t rx = int64_t(A2.x()) - A1.x();
+    const int64_t ry = int64_t(A2.y()) - A1.y();
+    const int64_t sx = int64_t(B2.x()) - B1.x();
+    const int64_t sy = int64_t(B2.y()) - B1.y();
+    const int64_t qx = int64_t(B1.x()) - A1.x();
+    const int64_t qy = int64_t(B1.y()) - A1.y();
+    int64_t denom = rx * sy - ry * sx;
+    int64_t tn = qx * sy - qy * sx;
+    int64_t un = qx * ry - qy * rx;
+    if (denom == 0) {
         return std::nullopt;
     }
+    if (denom < 0) {
+        denom = -denom;
+        tn = -tn;
+        un = -un;
+    }
+    if (tn < 0 || tn > denom || un < 0 || un > denom) {
+        return std::nullopt;
+    }
+    const double t = double(tn) / double(denom);
+    return TPoint(RoundHalfEven(A1.x() + t * double(rx)), RoundHalfEven(A1.y() + t * double(ry)));
 }
 
 double Distance(const TPoint& A, const TPoint& B)

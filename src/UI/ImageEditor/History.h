@@ -33,7 +33,7 @@ public:
     // ATakeAll) out of AObjects into its keeping; haObjectSnapshot refers to the selected objects
     // and copies them; haFullSnapshot refers to all of them and copies them. ABmp, when given,
     // is copied. haObjectAdd needs the one-object form and fails with EAssertionFailed.
-    THistoryRec(THistoryAction AAction, TGraphicObjectList& AObjects, const QImage* ABmp,
+    THistoryRec(THistoryAction AAction, TGraphicObjectList& AObjects, const QImage* ABmp = nullptr,
                 bool ATakeAll = false);
     // A record of one object of AObjects: haObjectAdd refers to it, haObjectDel takes it out of
     // AObjects, the snapshot kinds refer to it and copy it. A null object fails with
@@ -82,8 +82,8 @@ public:
     THistory(const THistory&) = delete;
     THistory& operator=(const THistory&) = delete;
 
-    THistoryRec* Add(THistoryAction AAction, TGraphicObjectList& AObjects, const QImage* ABmp,
-                     bool ATakeAll = false);
+    THistoryRec* Add(THistoryAction AAction, TGraphicObjectList& AObjects,
+                     const QImage* ABmp = nullptr, bool ATakeAll = false);
     THistoryRec* Add(THistoryAction AAction, TGraphicObjectList& AObjects, TGraphicObj* AObject);
 
     int32_t Position() const { return FPosition; }

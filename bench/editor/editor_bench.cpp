@@ -1,7 +1,10 @@
-// Speed of the drawing objects: the blur of a full-HD box, and painting many objects onto a
-// 4K picture as the editor does at every repaint.
+// Speed of the drawing objects: the blur of a full-HD box, painting many objects onto a 4K
+// picture as the editor does at every repaint, typing into a balloon and undoing and redoing a
+// long history.
 
+#include "UI/ImageEditor/EditorKeys.h"
 #include "UI/ImageEditor/GaussianBlur.h"
+#include "UI/ImageEditor/History.h"
 #include "UI/ImageEditor/Tools.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +132,121 @@ void BM_Paint500MixedObjects4K(benchmark::State& AState)
     }
 }
 BENCHMARK(BM_Paint500MixedObjects4K)->Unit(benchmark::kMillisecond);
+
+// Text layout needs the application's fonts; the other benchmarks run without it.
+void EnsureGuiApplication()
+{
+    if (QGuiApplication::instance()) {
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "bench_editor";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
+
+// Prose with spaces and a line break now and then, as typed into a balloon.
+QChar TypedChar(int AIndex)
+{
+    static const QString words = QStringLiteral("the quick brown fox jumps over a lazy dog ");
+    return words[AIndex % words.size()];
+}
+
+void TypeInto(TGOText& AText, int ACount)
+{
+    for (int i = 0; i < ACount; ++i) {
+        uint16_t key = 0;
+        QChar keyChar = TypedChar(i);
+        if (i % 80 == 79) {
+            key = vkReturn;
+            keyChar = QChar();
+        }
+        AText.KeyDown(key, keyChar, Qt::NoModifier);
+    }
+}
+
+// 2,000 characters typed into one auto-width balloon: every keystroke lays the whole text out
+// again to fit the balloon.
+void BM_TypeIntoBalloon2000(benchmark::State& AState)
+{
+    EnsureGuiApplication();
+    TBenchHost host(QSize(1920, 1080));
+    for (auto _ : AState) {
+        TGOTextBalloon balloon(&host);
+        balloon.AddPoint({900, 100});
+        balloon.AddPoint({900, 100});
+        TypeInto(balloon, 2000);
+        benchmark::DoNotOptimize(balloon.PointList()[2]);
+    }
+    AState.SetItemsProcessed(AState.iterations() * 2000);
+}
+BENCHMARK(BM_TypeIntoBalloon2000)->Unit(benchmark::kMillisecond);
+
+// The same with the repaint the editor makes after each keystroke (the balloon alone, selected,
+// on a full-HD picture).
+void BM_TypeAndPaintBalloon2000(benchmark::State& AState)
+{
+    EnsureGuiApplication();
+    const QSize size(1920, 1080);
+    TBenchHost host(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    for (auto _ : AState) {
+        TGOTextBalloon balloon(&host);
+        balloon.AddPoint({900, 100});
+        balloon.AddPoint({900, 100});
+        balloon.SetSelected(true);
+        for (int i = 0; i < 2000; ++i) {
+            TypeInto(balloon, 1);
+            balloon.Paint(image);
+        }
+        balloon.SetSelected(false);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    AState.SetItemsProcessed(AState.iterations() * 2000);
+}
+BENCHMARK(BM_TypeAndPaintBalloon2000)->Unit(benchmark::kMillisecond);
+
+// A history of 1,000 records (500 rectangles drawn, each moved once) undone to the start and
+// redone to the end. Undoing a move takes a copy of every object in the picture for its redo.
+void BM_UndoRedo1000Records(benchmark::State& AState)
+{
+    const QSize size(1920, 1080);
+    TBenchHost host(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    TGraphicObjectList objects;
+    THistory history;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> xs(0, size.width() - 100);
+    std::uniform_int_distribution<int> ys(0, size.height() - 100);
+    for (int i = 0; i < 500; ++i) {
+        auto rect = std::make_unique<TGORectangle>(&host);
+        const TPoint from(xs(random), ys(random));
+        rect->AddPoint(from);
+        rect->SetLastPoint(from + TPoint(60, 40));
+        rect->AddPoint(from + TPoint(60, 40));
+        rect->AfterComplete();
+        TGraphicObj* added = rect.get();
+        objects.Add(std::move(rect));
+        history.Add(haObjectAdd, objects, added);
+        added->SetCompleted(false);
+        history.Add(haObjectSnapshot, objects, added);
+        added->SetMovePoint(from);
+        added->Translate(from + TPoint(7, 5));
+        added->DoComplete();
+    }
+    for (auto _ : AState) {
+        while (UndoLast(history, objects, image)) { }
+        while (RedoNext(history, objects, image)) { }
+        benchmark::DoNotOptimize(objects.Count());
+    }
+    AState.SetItemsProcessed(AState.iterations() * 2000);
+}
+BENCHMARK(BM_UndoRedo1000Records)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace grabwire

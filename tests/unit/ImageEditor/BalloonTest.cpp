@@ -272,6 +272,10 @@ TEST_F(BalloonTest, ResizeKeepsAMinimumBodyAndScalingTakesTheAnchorAlong)
     balloon->Translate(0.5);
     EXPECT_EQ(BoxOf(*balloon), TRect(50, 50, 125, 95));
     EXPECT_EQ(balloon->AnchorPoint(), TPoint(75, 40));
+
+    balloon->Translate(TRect(20, 20, 100, 80)); // re-based into a part of the image, clamped
+    EXPECT_EQ(BoxOf(*balloon), TRect(30, 30, 80, 60));
+    EXPECT_EQ(balloon->AnchorPoint(), TPoint(55, 20));
 }
 
 } // namespace

@@ -177,6 +177,9 @@ TEST_F(NumberImageTest, AnchorKnotAndMovesKeepThePinnedTailApart)
     marker->Translate(2.0); // a pinned tail points at the same spot of the resized picture
     EXPECT_EQ(marker->AnchorPoint(), TPoint(100, 80));
     EXPECT_EQ(marker->PointList()[0], TPoint(400, 120));
+    marker->Translate(TRect(50, 50, 450, 250));
+    EXPECT_EQ(marker->PointList()[0], TPoint(350, 70));
+    EXPECT_EQ(marker->AnchorPoint(), TPoint(50, 30));
 }
 
 TEST_F(NumberImageTest, HitAreaIsTheCircleGrownByFourAndTheAnchorIsTheKnot)

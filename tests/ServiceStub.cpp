@@ -2,6 +2,7 @@
 
 #include "Utils/WebClient.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -27,7 +28,10 @@ bool TServiceStub::Start()
     FProcess->setStandardOutputFile(QProcess::nullDevice());
     FProcess->start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral(GRABWIRE_SOURCE_DIR "/tools/service-stub/service_stub.py"),
-                     QStringLiteral("--ports-file"), portsFile});
+                     QStringLiteral("--ports-file"), portsFile,
+                     // Gone with the test process, however that ends.
+                     QStringLiteral("--exit-with"),
+                     QString::number(QCoreApplication::applicationPid())});
     if (!FProcess->waitForStarted(5000)) {
         return false;
     }

@@ -342,6 +342,9 @@ void TFtpClient::PrepareRequest(const QString& AURL)
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+    // The classic PASV and PORT commands, which every FTP server and proxy understands.
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
     if (!Passive) {
         curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     }

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kHTTPConnectTimeoutMs = 30000;
 constexpr int kFTPConnectTimeoutMs = 3000;
+constexpr qint64 kUpdateIntervalMs = 40;
 
 TProxySettings ProxyOf(IConfig& AConfig)
 {
@@ -154,6 +155,8 @@ void TWebOperation::IdWorkBegin(TWorkMode /*AWorkMode*/, int64_t AWorkCountMax)
     FProgressMax = AWorkCountMax;
     FProgressCount = 0;
     SetProgress(0);
+    FUpdateClock.start();
+    FLastUpdateMs = -kUpdateIntervalMs;
 }
 
 void TWebOperation::IdWork(TWorkMode /*AWorkMode*/, int64_t AWorkCount)
@@ -165,12 +168,16 @@ void TWebOperation::IdWork(TWorkMode /*AWorkMode*/, int64_t AWorkCount)
     try {
         const auto percent = static_cast<int>(
             std::llround(static_cast<double>(AWorkCount) * 100.0 / static_cast<double>(max)));
-        const int previous = Progress();
         FProgressCount = AWorkCount;
-        // Only a changed percentage is worth a trip to the main thread: the windows show
-        // nothing else of a transfer.
-        if (percent > previous) {
-            SetProgress(percent);
+        if (percent <= Progress()) {
+            return;
+        }
+        SetProgress(percent);
+        // Every state change waits for the main thread; a fast transfer would spend its time
+        // there, so the windows hear of it a few dozen times a second, and always of the end.
+        const qint64 now = FUpdateClock.elapsed();
+        if (percent >= 100 || now - FLastUpdateMs >= kUpdateIntervalMs) {
+            FLastUpdateMs = now;
             Update();
         }
     } catch (const std::exception& E) {

@@ -5,6 +5,8 @@
 #include "Utils/OperationThread.h"
 #include "Utils/WebClient.h"
 
+#include <QElapsedTimer>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,9 @@ protected:
 private:
     std::atomic<int64_t> FProgressCount{0};
     std::atomic<int64_t> FProgressMax{0};
+    // When the windows last heard of the transfer (operation thread only).
+    QElapsedTimer FUpdateClock;
+    qint64 FLastUpdateMs = 0;
     IPtr<TUploadResponse> FUploadResponse;
     // Guards the clients against Cancel, which closes them from the main thread.
     mutable std::mutex FClientsLock;

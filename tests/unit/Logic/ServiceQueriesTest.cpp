@@ -219,6 +219,14 @@ TEST_F(ServiceQueriesTest, CheckUpdate_Should_ReadTheOfferedVersion_WithoutSendi
         LastRequest()[QStringLiteral("auth")].toObject()[QStringLiteral("present")].toBool());
 }
 
+TEST_F(ServiceQueriesTest, MalformedAnswer_Should_EndTheOperationThroughItsExceptionPath)
+{
+    FStub->Control(QStringLiteral("/_stub/fault?kind=raw&body=%3Cxml%3E%3Cversion%3E2"));
+    const TOutcome outcome = Run(std::make_unique<TCheckUpdateOperation>(FConfig, false));
+    EXPECT_EQ(outcome.ExitCode, -1);
+    EXPECT_FALSE(outcome.Exception.isEmpty());
+}
+
 TEST_F(ServiceQueriesTest, Download_Should_WriteTheFile_OnlyWhenItsSizeIsRight)
 {
     QTemporaryDir dir;

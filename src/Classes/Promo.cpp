@@ -6,12 +6,6 @@ namespace grabwire {
 
 namespace {
 
-// Accessors of const objects still take the object's lock.
-template <class T> TLockGuard Locked(const T& AObject)
-{
-    return TLockGuard(const_cast<T&>(AObject));
-}
-
 TPersistValueAttribute Attribute(int32_t AOrder, const char* ASection, const char* AName)
 {
     return TPersistValueAttribute(AOrder, QLatin1String(ASection), QLatin1String(AName),
@@ -53,7 +47,7 @@ const TPersistClass& TPromoRect::StaticPersistClass()
 
 int32_t TPromoRect::Left() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FLeft;
 }
 void TPromoRect::SetLeft(int32_t AValue)
@@ -63,7 +57,7 @@ void TPromoRect::SetLeft(int32_t AValue)
 }
 int32_t TPromoRect::Top() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FTop;
 }
 void TPromoRect::SetTop(int32_t AValue)
@@ -73,7 +67,7 @@ void TPromoRect::SetTop(int32_t AValue)
 }
 int32_t TPromoRect::Right() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FRight;
 }
 void TPromoRect::SetRight(int32_t AValue)
@@ -83,7 +77,7 @@ void TPromoRect::SetRight(int32_t AValue)
 }
 int32_t TPromoRect::Bottom() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FBottom;
 }
 void TPromoRect::SetBottom(int32_t AValue)
@@ -93,7 +87,7 @@ void TPromoRect::SetBottom(int32_t AValue)
 }
 QString TPromoRect::URL() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FURL;
 }
 void TPromoRect::SetURL(const QString& AValue)
@@ -103,7 +97,7 @@ void TPromoRect::SetURL(const QString& AValue)
 }
 bool TPromoRect::Contains(int32_t AX, int32_t AY) const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return AX >= FLeft && AX < FRight && AY >= FTop && AY < FBottom;
 }
 
@@ -177,7 +171,7 @@ const TPersistClass& TPromoData::StaticPersistClass()
 
 QString TPromoData::ImageURL() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FImageURL;
 }
 QString TPromoData::GetImageURL()
@@ -210,7 +204,7 @@ QString TPromoData::URLAt(int32_t AX, int32_t AY)
 }
 int32_t TPromoData::SpaceTotal() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FSpaceTotal;
 }
 int32_t TPromoData::GetSpaceTotal()
@@ -224,7 +218,7 @@ void TPromoData::SetSpaceTotal(int32_t AValue)
 }
 int32_t TPromoData::SpaceUsed() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FSpaceUsed;
 }
 int32_t TPromoData::GetSpaceUsed()
@@ -238,7 +232,7 @@ void TPromoData::SetSpaceUsed(int32_t AValue)
 }
 int32_t TPromoData::SpaceLeft() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FSpaceLeft;
 }
 int32_t TPromoData::GetSpaceLeft()

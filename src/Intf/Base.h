@@ -162,6 +162,12 @@ private:
     ILock& FLock;
 };
 
+// Holds the lock of an object from one of its const accessors, which still take the lock.
+template <class T> TLockGuard LockConst(const T& AObject)
+{
+    return TLockGuard(const_cast<T&>(AObject));
+}
+
 // The first own slots of every list interface. List interfaces derive from it virtually
 // (`public virtual IObjectList`), so TInterfacedObjectList's Clear and Count serve them.
 class IObjectList : public virtual IInterface {

@@ -36,12 +36,6 @@ QString DecodeXmlEntities(QString AText)
         .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
 }
 
-// Accessors of const objects still take the object's lock.
-template <class T> TLockGuard Locked(const T& AObject)
-{
-    return TLockGuard(const_cast<T&>(AObject));
-}
-
 TPersistValueAttribute Element(int32_t AOrder, const char* AName, const char* ADefault = "")
 {
     return TPersistValueAttribute(AOrder, QString(), QLatin1String(AName), QLatin1String(ADefault),
@@ -198,7 +192,7 @@ const TPersistClass& TCheckUpdateOperation::TVersion::StaticPersistClass()
 
 QString TCheckUpdateOperation::TVersion::Version() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FVersion;
 }
 void TCheckUpdateOperation::TVersion::SetVersion(const QString& AValue)
@@ -208,7 +202,7 @@ void TCheckUpdateOperation::TVersion::SetVersion(const QString& AValue)
 }
 QString TCheckUpdateOperation::TVersion::URL() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FURL;
 }
 void TCheckUpdateOperation::TVersion::SetURL(const QString& AValue)
@@ -218,7 +212,7 @@ void TCheckUpdateOperation::TVersion::SetURL(const QString& AValue)
 }
 QString TCheckUpdateOperation::TVersion::SizeStr() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return QString::number(FSize);
 }
 void TCheckUpdateOperation::TVersion::SetSizeStr(const QString& AValue)
@@ -330,7 +324,7 @@ const TPersistClass& TLoginSocialOperation::TLoginSocialResponse::StaticPersistC
 
 QString TLoginSocialOperation::TLoginSocialResponse::Login() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FLogin;
 }
 void TLoginSocialOperation::TLoginSocialResponse::SetLogin(const QString& AValue)
@@ -340,7 +334,7 @@ void TLoginSocialOperation::TLoginSocialResponse::SetLogin(const QString& AValue
 }
 QString TLoginSocialOperation::TLoginSocialResponse::Password() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FPassword;
 }
 void TLoginSocialOperation::TLoginSocialResponse::SetPassword(const QString& AValue)
@@ -350,7 +344,7 @@ void TLoginSocialOperation::TLoginSocialResponse::SetPassword(const QString& AVa
 }
 QString TLoginSocialOperation::TLoginSocialResponse::Msg() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FMsg;
 }
 void TLoginSocialOperation::TLoginSocialResponse::SetMsg(const QString& AValue)

@@ -208,6 +208,24 @@ protected:
         FItems.push_back(AItem);
         return AItem;
     }
+    // Puts AItem at AIndex (0 to Count), moving the later items up.
+    T* InsertItem(int32_t AIndex, T* AItem)
+    {
+        TLockGuard guard(*this);
+        if (AIndex < 0 || static_cast<size_t>(AIndex) > FItems.size()) {
+            Drop(AItem); // the list took the item over, so it is given up here
+            throw EArgumentOutOfRangeException(QStringLiteral("Argument out of range"));
+        }
+        try {
+            FItems.reserve(FItems.size() + 1);
+        } catch (...) {
+            Drop(AItem);
+            throw;
+        }
+        Adopt(AItem);
+        FItems.insert(FItems.begin() + AIndex, AItem);
+        return AItem;
+    }
     void DeleteItem(int32_t AIndex)
     {
         TLockGuard guard(*this);

@@ -308,6 +308,12 @@ QByteArray THttpClient::PostMultipart(const QString& AURL, const std::vector<TFo
         if (!type.isEmpty()) {
             curl_mime_type(part, type.toUtf8().constData());
         }
+        if (!field.TransferEncoding.isEmpty()
+            && curl_mime_encoder(part, field.TransferEncoding.toLatin1().constData())
+                != CURLE_OK) {
+            throw EWebClientError(
+                QStringLiteral("Unknown transfer encoding \"%1\"").arg(field.TransferEncoding));
+        }
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
     QByteArray body;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace grabwire {
+
+// The 7-Zip command-line program ("7z", else "7zz" or "7za" on the search path); empty when
+// none is installed.
+QString ArchiverProgram();
+
+// Adds the file or folder APath to the zip archive AArchive (created when missing) at
+// compression level ALevel, encrypted with APassword when it is not empty. The archiver is
+// started with an argument vector, never through a shell; every path comes after "--" and
+// wildcard matching is off, so no file name can act as a switch or a pattern, and the password
+// goes to the archiver's standard input, never onto its command line. ACancelled is asked every
+// 100 ms while the archiver runs; when it answers true the archiver is stopped. True when the
+// archiver ran to its end (whatever its exit status), false when it could not start or was
+// stopped.
+bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const QString& APassword,
+               const std::function<bool()>& ACancelled = {});
+
+// The names of the entries of a zip archive in the order they are stored; empty when the file
+// is no zip archive.
+QStringList ZipEntryNames(const QString& AArchive);
+
+} // namespace grabwire

@@ -1,0 +1,453 @@
+#include "Logic/UploadOperations.h"
+
+#include "Logic/PackToZip.h"
+#include "Logic/ServiceQueries.h"
+#include "Platform/ClipboardText.h"
+#include "Utils/ImageResize.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/MainThread.h"
+#include "Utils/ObjectPersist.h"
+#include "Utils/Utils.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace grabwire {
+
+namespace {
+
+const QString kXmlStart = QStringLiteral("<xml");
+const QString kCRLF2 = QStringLiteral("\r\n\r\n");
+constexpr int kThumbBox = 100;
+constexpr int kPackLevel = 5;
+
+// Deletes a file when the scope ends, whatever the way out.
+class TFileRemover {
+public:
+    explicit TFileRemover(QString AFileName)
+        : FFileName(std::move(AFileName))
+    {
+    }
+    ~TFileRemover()
+    {
+        if (FFileName.isEmpty()) {
+            return;
+        }
+        // A stopped archiver may leave its half-written file beside the archive.
+        for (const QString& name : {FFileName, FFileName + QStringLiteral(".tmp")}) {
+            if (QFileInfo(name).isFile() && !QFile::remove(name)) {
+                VxLog(QStringLiteral("Cannot delete the temporary file \"%1\"").arg(name));
+            }
+        }
+    }
+    TFileRemover(const TFileRemover&) = delete;
+    TFileRemover& operator=(const TFileRemover&) = delete;
+
+private:
+    QString FFileName;
+};
+
+// A braced new GUID, the name of every temporary file and thumbnail.
+QString NewGuidName()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces);
+}
+
+// The extension with its dot, as the file name shows it (empty when it has none).
+QString ExtensionOf(const QString& APath)
+{
+    const QString suffix = QFileInfo(APath).suffix();
+    return suffix.isEmpty() ? QString() : u'.' + suffix;
+}
+
+bool ContainsAny(const QString& AText, std::initializer_list<const char*> AWords)
+{
+    return std::any_of(AWords.begin(), AWords.end(), [&AText](const char* AWord) {
+        return AText.contains(QLatin1String(AWord));
+    });
+}
+
+int64_t SizeOfPath(const QString& APath)
+{
+    const QFileInfo info(APath);
+    if (info.isDir()) {
+        return FolderSize(APath);
+    }
+    return std::max<int64_t>(FileSizeOf(APath), 0);
+}
+
+TFormField TextField(const char* AName, const QString& AValue, bool AUtf8)
+{
+    TFormField field;
+    field.Name = QLatin1String(AName);
+    field.Value = AValue.toUtf8();
+    if (AUtf8) {
+        field.ContentType = QStringLiteral("text/plain");
+        field.Charset = QStringLiteral("utf-8");
+        field.TransferEncoding = QStringLiteral("8bit");
+    }
+    return field;
+}
+
+} // namespace
+
+// --- the upload protocol ------------------------------------------------------------------
+
+TUploadOperation::TUploadOperation(TUploadContext AContext, IPtr<IUploadFile> AFile)
+    : TWebOperation(AContext.Config)
+    , FContext(std::move(AContext))
+    , FFile(std::move(AFile))
+{
+    FUploadServer = FFile->GetServer();
+    SetName(StrLib(64));
+}
+
+int TUploadOperation::UploadFile(IPtr<IUploadFile> AFile)
+{
+    try {
+        return SendFile(AFile);
+    } catch (const EWebClientError&) {
+        // Cancel closes the connections, which makes the running transfer fail: that is the
+        // cancellation, not a failure.
+        if (WasCancelled()) {
+            return ERROR_CANCELLED;
+        }
+        throw;
+    }
+}
+
+int TUploadOperation::SendFile(IPtr<IUploadFile> AFile)
+{
+    if (WasCancelled()) {
+        return ERROR_CANCELLED;
+    }
+    const QString filePath = AFile->GetFilePath();
+    const int64_t size = FileSizeOf(filePath);
+    if (size > GuestUploadLimit && !FConfig->GetGRWUserActive()) {
+        SetInfo(StrLib(96));
+        return UPLOAD_TOO_LARGE;
+    }
+    const IPtr<IUploadServer> server = AFile->GetServer();
+    QString intakeName;
+    if (server->GetName().compare(QStringLiteral("Grabwire"), Qt::CaseInsensitive) == 0
+        && server->GetKind() == ustHTTP && size > IntakeThreshold) {
+        FUploadServer = FConfig->GetUploadServers()->GrabwireFTPServer();
+        PrepareFTP();
+        if (WasCancelled()) {
+            return ERROR_CANCELLED;
+        }
+        // PrepareFTP entered the intake folder, so the file is stored there under its bare name
+        // and the form names it with the folder.
+        const QString bareName
+            = QStringLiteral("clip%1.uploaded2").arg(QRandomGenerator::global()->bounded(10000000));
+        if (FTPConnected()) {
+            FTPClient().Put(filePath, bareName);
+            intakeName = FUploadServer->GetPath() + bareName;
+        }
+        FUploadServer = server;
+        PrepareHTTP();
+    } else {
+        PrepareClients();
+    }
+    if (WasCancelled()) {
+        return ERROR_CANCELLED;
+    }
+    if (FUploadServer->GetKind() == ustFTP) {
+        const QString remoteName = QStringLiteral("clip-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"))
+            + ExtensionOf(AFile->GetOrigName());
+        if (FTPConnected()) {
+            FTPClient().Put(filePath, remoteName);
+        }
+        Response().SetURL(IncludeSuffix(FUploadServer->GetBaseURL(), QStringLiteral("/"))
+                          + remoteName);
+        return 0;
+    }
+
+    std::vector<TFormField> fields;
+    fields.push_back(TextField(
+        "language", FContext.Localizer ? FContext.Localizer->LanguageName() : QString(), false));
+    fields.push_back(TextField("mode", QStringLiteral("upload"), false));
+    fields.push_back(TextField("title", AFile->GetCaption(), true));
+    fields.push_back(TextField("folder", AFile->GetFolder(), true));
+    if (AFile->GetExpire() > 0) {
+        fields.push_back(TextField("expire", QString::number(AFile->GetExpire()), false));
+    }
+    if (AFile->GetNeedExtract()) {
+        fields.push_back(TextField("extract", QStringLiteral("1"), false));
+    }
+    if (!AFile->GetPassword().isEmpty()) {
+        fields.push_back(TextField("password", AFile->GetPassword(), true));
+    }
+    fields.push_back(TextField("orig_file", AFile->GetOrigName(), false));
+    if (!intakeName.isEmpty()) {
+        fields.push_back(TextField("ftp_file", intakeName, false));
+    } else {
+        TFormField file;
+        file.Name = QStringLiteral("file");
+        file.FilePath = filePath;
+        file.FileName = QFileInfo(filePath).fileName();
+        file.ContentType = AFile->GetFileTypeStr();
+        fields.push_back(std::move(file));
+    }
+    QString answer
+        = DecodeAnswer(HTTPClient().PostMultipart(server->GetBaseURL() + server->GetURL(), fields));
+    answer.remove(QChar(0));
+    VxLog(QStringLiteral("TWebOperation.UploadFile.Response: \r\n") + MaskSecrets(answer));
+    if (WasCancelled()) {
+        return ERROR_CANCELLED;
+    }
+    if (!answer.startsWith(kXmlStart)) {
+        VxLog(QStringLiteral("TWebOperation.UploadFile: the upload of user \"%1\" was refused")
+                  .arg(server->GetUserName()));
+        SetInfo(answer);
+        return -1;
+    }
+    TObjectPersist::FromXMLString(&Response(), answer);
+    if (Response().GetURL().compare(QStringLiteral("error"), Qt::CaseInsensitive) == 0) {
+        SetInfo(Response().GetMessageStr());
+        return -2;
+    }
+    FConfig->SetUploadFolders(Response().GetFolders());
+    if (WasCancelled()) {
+        return ERROR_CANCELLED;
+    }
+    const QString qrCode = Response().GetQRCode();
+    if (!qrCode.isEmpty()) {
+        try {
+            QImage picture;
+            if (!picture.loadFromData(HTTPClient().Get(qrCode))) {
+                throw EConvertError(
+                    QStringLiteral("The QR code picture of \"%1\" cannot be read").arg(qrCode));
+            }
+            Response().SetQRCodeImg(picture);
+        } catch (const std::exception& E) {
+            VxLogException(E, QStringLiteral(" TWebOperation.UploadFile.GetQRCode "));
+        }
+    }
+    return 0;
+}
+
+// --- the common frame ---------------------------------------------------------------------
+
+int TUploadOperation::ExecuteFrame()
+{
+    const TFileRemover remover(FFile->GetFilePath());
+    const int result = UploadFile(FFile);
+    if (result != 0) {
+        SetInfo(StrLib(83) + kCRLF2 + Info());
+        return result;
+    }
+    SetName(StrLib(73));
+    RecordUpload();
+    const QString url = Response().GetURL();
+    if (!url.isEmpty()) {
+        SetClipboardText(url);
+    }
+    const QString message = Response().GetMessageStr();
+    SetInfo(message.isEmpty() ? StrLib(80) : StrLib(80) + kCRLF2 + message);
+    if (!FConfig->GetSilentMode() && FContext.Links) {
+        const IPtr<IUploadResponse> response = UploadResponse();
+        const IPtr<ILinksPresenter> links = FContext.Links;
+        Synchronize([&links, &response] { links->ShowLinks(response); });
+    }
+    return 0;
+}
+
+void TUploadOperation::RecordUpload()
+{
+    AddToHistory(FFile);
+}
+
+void TUploadOperation::AddToHistory(IPtr<IUploadFile> AFile)
+{
+    if (!FContext.History) {
+        return;
+    }
+    const QString paths = AFile->GetFilePath();
+    if (!(AFile->GetNeedExtract() && paths.contains(u'\r'))) {
+        AddFileToHistory(paths, {});
+        return;
+    }
+    const QString url = Response().GetURL();
+    QString links = url;
+    links.remove(0, links.indexOf(u'\n') + 1);
+    const QStringList list = paths.split(u'\r');
+    int64_t total = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QString link = links;
+        if (i + 1 < list.size()) {
+            const qsizetype lf = links.indexOf(u'\n');
+            link = lf < 0 ? links : links.left(lf);
+            links = lf < 0 ? QString() : links.mid(lf + 1);
+        }
+        total += SizeOfPath(list[i]);
+        AddFileToHistory(list[i], link);
+    }
+    const qsizetype blank = url.indexOf(u' ');
+    FContext.History->AddUpload(Now(), blank < 0 ? url : url.left(blank),
+                                QStringLiteral("_Group.png"), {}, {}, total);
+}
+
+QString TUploadOperation::HistoryThumb(const QString& APath)
+{
+    const QString ext = ExtensionOf(APath).toLower();
+    if (ContainsAny(ext, {"zip", "rar", "7z", "tar", "arj", "ace", "lha", "uha", "tgz"})) {
+        return QStringLiteral("_Arch.png");
+    }
+    if (ext.contains(QLatin1String("txt"))) {
+        return QStringLiteral("_Text.png");
+    }
+    if (ContainsAny(ext, {"bmp", "png", "jpg", "jpeg", "gif"})) {
+        QImage picture;
+        if (picture.load(APath)) {
+            const QString folder = IncludeSuffix(FConfig->GetPathAppData(), QStringLiteral("/"))
+                + QStringLiteral("History/");
+            QDir().mkpath(folder);
+            const QString name = NewGuidName() + QStringLiteral(".png");
+            if (ResizeToBox(picture, kThumbBox, kThumbBox).save(folder + name, "PNG")) {
+                return name;
+            }
+            VxLog(QStringLiteral("Cannot write the thumbnail \"%1\"").arg(folder + name));
+        } else {
+            VxLog(QStringLiteral("Cannot read the picture \"%1\" for a thumbnail").arg(APath));
+        }
+    }
+    return QStringLiteral("_Other.png");
+}
+
+void TUploadOperation::AddFileToHistory(const QString& APath, const QString& AURL)
+{
+    const int64_t size = SizeOfPath(APath);
+    const QString thumb = HistoryThumb(APath);
+    const QString name = QFileInfo(APath).fileName();
+    if (AURL.isEmpty()) {
+        FContext.History->AddResponse(UploadResponse(), thumb, Now(), {}, name, size);
+    } else {
+        FContext.History->AddUpload(Now(), AURL, thumb, {}, name, size);
+    }
+}
+
+// --- the three operations -----------------------------------------------------------------
+
+int TUploadImageOperation::DoExecute()
+{
+    SetInfo(StrLib(371));
+    Update();
+    return ExecuteFrame();
+}
+
+int TUploadFileOperation::DoExecute()
+{
+    return ExecuteFrame();
+}
+
+QString TUploadFilesOperation::GetResultURL()
+{
+    const QString url = Response().GetURL();
+    const qsizetype blank = url.indexOf(u' ');
+    if (blank >= 0) {
+        return url.left(blank);
+    }
+    return TUploadOperation::GetResultURL();
+}
+
+int TUploadFilesOperation::DoExecute()
+{
+    PrepareArchive();
+    return ExecuteFrame();
+}
+
+void TUploadFilesOperation::PrepareArchive()
+{
+    FGivenPaths = FFile->GetFilePath();
+    const bool extract = FFile->GetNeedExtract();
+    const QString tempFolder = IncludeSuffix(FConfig->GetPathTemp(), QStringLiteral("/"));
+    QDir().mkpath(tempFolder);
+    const QString archive = tempFolder + NewGuidName()
+        + (extract ? ExtensionOf(FGivenPaths) : QStringLiteral(".zip"));
+    // For an FTP destination the archive itself carries the password; the service gets it in
+    // the form instead.
+    const QString password = FUploadServer->GetKind() == ustFTP ? FFile->GetPassword() : QString();
+    const auto cancelled = [this] { return WasCancelled(); };
+
+    if (FGivenPaths.contains(u'\r')) {
+        SetInfo(StrLib(388));
+        Update();
+        const QStringList paths = FGivenPaths.split(u'\r');
+        for (qsizetype i = 0; i + 1 < paths.size(); ++i) {
+            if (WasCancelled()) {
+                break;
+            }
+            PackToZip(archive, paths[i], kPackLevel, password, cancelled);
+        }
+        if (!paths.last().isEmpty()) {
+            PackToZip(archive, paths.last(), kPackLevel, password, cancelled);
+        }
+        FFile->SetOrigName(QStringLiteral("clip.zip"));
+        if (extract) {
+            // The archiver keeps its entries sorted by name and the service answers with one
+            // link per entry in that order: the paths are listed the same way, so that each
+            // file gets its own link in the history.
+            const QStringList entries = ZipEntryNames(archive);
+            QStringList ordered = paths;
+            std::stable_sort(
+                ordered.begin(), ordered.end(), [&entries](const QString& A, const QString& B) {
+                    const auto rank = [&entries](const QString& APath) {
+                        const qsizetype at = entries.indexOf(QFileInfo(APath).fileName());
+                        return at < 0 ? entries.size() : at;
+                    };
+                    return rank(A) < rank(B);
+                });
+            FGivenPaths = ordered.join(u'\r');
+        }
+    } else {
+        const QString path = FGivenPaths.trimmed();
+        SetInfo(StrLib(389));
+        Update();
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            if (extract) {
+                QFile::remove(archive);
+                if (!QFile::copy(path, archive)) {
+                    VxLog(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(path, archive));
+                }
+            } else {
+                PackToZip(archive, path, kPackLevel, password, cancelled);
+            }
+        } else if (info.isDir()) {
+            PackToZip(archive, path, kPackLevel, password, cancelled);
+        }
+        FFile->SetOrigName(extract ? info.fileName() : info.fileName() + QStringLiteral(".zip"));
+    }
+    FFile->SetFilePath(archive);
+    SetInfo(StrLib(390));
+    Update();
+}
+
+void TUploadFilesOperation::RecordUpload()
+{
+    if (!FFile->GetNeedExtract()) {
+        AddToHistory(FFile);
+        return;
+    }
+    // The history lists the files themselves; the archive stays the file the frame deletes.
+    const QString archive = FFile->GetFilePath();
+    FFile->SetFilePath(FGivenPaths);
+    struct TRestore {
+        IUploadFile& File;
+        const QString& Path;
+        ~TRestore() { File.SetFilePath(Path); }
+    } restore{*FFile, archive};
+    AddToHistory(FFile);
+}
+
+} // namespace grabwire

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Intf/LinksPresenter.h"
+#include "Intf/Localizer.h"
+#include "Intf/UploadHistory.h"
+#include "Logic/WebOperation.h"
+
+#include <QString>
+
+namespace grabwire {
+
+// The largest file a user who is not signed in may send, and the size above which a file for
+// the service travels through its FTP intake.
+constexpr int64_t GuestUploadLimit = 3145728;
+constexpr int64_t IntakeThreshold = 1048576;
+// Exit code of an upload refused before any connection: too large for a guest.
+constexpr int UPLOAD_TOO_LARGE = 14;
+
+// What an upload works with besides its request: the settings, the history it records into,
+// the localizer whose language the form names, and the links window (may be empty: then no
+// window is shown).
+struct TUploadContext {
+    IPtr<IConfig> Config;
+    IPtr<IUploadHistory> History;
+    IPtr<ILocalizer> Localizer;
+    IPtr<ILinksPresenter> Links;
+};
+
+// The common part of the three upload operations: the upload protocol (UploadFile), the record
+// in the history and the frame that always deletes the file it was given or built.
+class TUploadOperation : public TWebOperation {
+public:
+    TUploadOperation(TUploadContext AContext, IPtr<IUploadFile> AFile);
+
+    IPtr<IUploadFile> File() const { return FFile; }
+
+    // Sends one prepared file to AFile's server and fills UploadResponse: 0 uploaded, -1 the
+    // answer was no "<xml" document, -2 the service answered "error", 14 too large for a guest,
+    // 1223 cancelled.
+    int UploadFile(IPtr<IUploadFile> AFile);
+
+protected:
+    // Uploads FFile, records it, puts the link on the clipboard and shows the links; the file at
+    // FFile's path when the frame starts is deleted whatever happens.
+    int ExecuteFrame();
+    // Records the finished upload; the file-set operation lists its files instead of the
+    // archive.
+    virtual void RecordUpload();
+    void AddToHistory(IPtr<IUploadFile> AFile);
+    // An empty AURL takes the link and the codes from UploadResponse.
+    void AddFileToHistory(const QString& APath, const QString& AURL);
+
+    TUploadContext FContext;
+    IPtr<IUploadFile> FFile;
+
+private:
+    int SendFile(IPtr<IUploadFile> AFile);
+    QString HistoryThumb(const QString& APath);
+};
+
+// A captured picture, written to a temporary file by the send window.
+class TUploadImageOperation : public TUploadOperation {
+public:
+    using TUploadOperation::TUploadOperation;
+
+protected:
+    int DoExecute() override;
+};
+
+// One prepared temporary file, such as the clipboard's text.
+class TUploadFileOperation : public TUploadOperation {
+public:
+    using TUploadOperation::TUploadOperation;
+
+protected:
+    int DoExecute() override;
+};
+
+// Files and folders chosen by the user (several joined by CR), packed into one temporary zip
+// archive, or, for the service to unpack, sent as one archive with "extract".
+class TUploadFilesOperation : public TUploadOperation {
+public:
+    using TUploadOperation::TUploadOperation;
+
+    // The link of the whole set: the response's URL up to its first blank.
+    QString GetResultURL() override;
+
+protected:
+    int DoExecute() override;
+    void RecordUpload() override;
+
+private:
+    void PrepareArchive();
+
+    QString FGivenPaths; // the paths as given, in the order the archive holds them
+};
+
+} // namespace grabwire

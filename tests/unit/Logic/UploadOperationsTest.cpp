@@ -1,0 +1,616 @@
+#include "Classes/Config.h"
+#include "Classes/UploadHistory.h"
+#include "Logic/PackToZip.h"
+#include "Logic/UploadOperations.h"
+#include "Platform/ClipboardText.h"
+#include "ServiceStub.h"
+#include "TestEnvironment.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/MainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+using namespace grabwire;
+
+namespace {
+
+struct TOutcome {
+    int ExitCode = -100;
+    QString Info;
+    QString Exception;
+    QString ResultURL;
+    QString Name;
+    IPtr<IUploadResponse> Response;
+};
+
+// Records what the links window would have been shown, and on which thread.
+class TRecordingLinks : public TInterfacedObjectADC, public ILinksPresenter {
+public:
+    void ShowLinks(IPtr<IUploadResponse> AResponse) override
+    {
+        Shown.push_back(AResponse);
+        OnMainThread = IsMainThread();
+    }
+    std::vector<IPtr<IUploadResponse>> Shown;
+    bool OnMainThread = false;
+};
+
+class TNoEvents : public IWebClientEvents {
+public:
+    void IdWorkBegin(TWorkMode, int64_t) override { }
+    void IdWork(TWorkMode, int64_t) override { }
+    void IdWorkEnd(TWorkMode) override { }
+};
+
+QByteArray Fetch(const QString& AURL)
+{
+    TNoEvents events;
+    THttpClient client(&events);
+    client.PreemptiveAuth = false;
+    return client.Get(AURL);
+}
+
+// The archiver's own test of an archive: true when every entry reads back.
+bool ArchiveTestPasses(const QString& AArchive, const QString& APassword)
+{
+    QProcess process;
+    process.start(
+        ArchiverProgram(),
+        {QStringLiteral("t"), QStringLiteral("-p") + APassword, QStringLiteral("--"), AArchive});
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+class UploadOperationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FStub = test::TServiceStub::Instance();
+        ASSERT_NE(FStub, nullptr);
+        FStub->Control(QStringLiteral("/_stub/reset"));
+        SetVxLogger(MakeIntf<TVxLogger>(FLogDir.path(), QStringLiteral("Test.log"), false, false,
+                                        TVxLogger::MaxFileSizeLimit));
+        FConfig = MakeIntf<TGrabwireConfig>();
+        QDir(FConfig->GetPathAppData()).removeRecursively();
+        QDir().mkpath(FConfig->GetPathTemp());
+        FHistory = MakeIntf<TUploadHistory>(FConfig->GetPathAppData());
+        FHistory->Load();
+        FLocalizer = MakeIntf<TLocalizer>();
+        FLocalizer->SetLocaleID(1033);
+        SetStrLibLocalizer(IPtr<ILocalizer>(FLocalizer.get()));
+        FLinks = MakeIntf<TRecordingLinks>();
+        SetClipboardText(QString());
+    }
+    void TearDown() override
+    {
+        SetStrLibLocalizer({});
+        SetVxLogger({});
+    }
+
+    TUploadContext Context() const
+    {
+        return {IPtr<IConfig>(FConfig.get()), IPtr<IUploadHistory>(FHistory.get()),
+                IPtr<ILocalizer>(FLocalizer.get()), IPtr<ILinksPresenter>(FLinks.get())};
+    }
+    void SignIn()
+    {
+        FConfig->SetGRWUserActive(true);
+        FConfig->SetGRWUser(QStringLiteral("tester"));
+        FConfig->SetGRWPassword(QStringLiteral("secret"));
+    }
+    IPtr<IUploadServer> ServiceServer() const
+    {
+        return FConfig->GetUploadServers()->GrabwireHTTPServer();
+    }
+    IPtr<IUploadServer> FtpServer() const
+    {
+        IPtr<IUploadServerList> servers = FConfig->GetUploadServers();
+        if (int32_t(servers->Count()) == 0) {
+            servers->Add(ustFTP, QStringLiteral("Mine"),
+                         QStringLiteral("http://%1/ftp/ftpuser/pub").arg(FStub->Host()),
+                         QStringLiteral("127.0.0.1:%1").arg(FStub->FtpPort()),
+                         QStringLiteral("/pub"), QStringLiteral("ftpuser"),
+                         QStringLiteral("ftppass"), true);
+        }
+        return servers->Items(0);
+    }
+
+    // A temporary file as the send windows write them: a new GUID name in PathTemp.
+    QString TempFile(const QString& AExtension, const QByteArray& AContent) const
+    {
+        const QString name
+            = FConfig->GetPathTemp() + QUuid::createUuid().toString(QUuid::WithBraces) + AExtension;
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AContent);
+        return name;
+    }
+    static QByteArray Png(int AWidth, int AHeight)
+    {
+        QImage image(AWidth, AHeight, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return data;
+    }
+    static QByteArray Noise(qsizetype ASize)
+    {
+        QByteArray data(ASize, Qt::Uninitialized);
+        QRandomGenerator generator(7);
+        for (char& c : data) {
+            c = static_cast<char>(generator.bounded(256));
+        }
+        return data;
+    }
+    QString UserFile(const QString& AName, const QByteArray& AContent) const
+    {
+        const QString name = FFiles.filePath(AName);
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AContent);
+        return name;
+    }
+
+    IPtr<TUploadFile> Request(IPtr<IUploadServer> AServer, const QString& APath,
+                              const QString& AOrigName, int32_t AExpire = 0,
+                              const QString& APassword = {}) const
+    {
+        return MakeIntf<TUploadFile>(AServer, QStringLiteral("Fenster – ä"), APath,
+                                     QStringLiteral("image/jpeg"), AOrigName, AExpire,
+                                     QStringLiteral("Work"), APassword);
+    }
+
+    // Runs the operation on an operation thread; AOnState runs on the main thread with each
+    // state change.
+    TOutcome Run(std::unique_ptr<TUploadOperation> AOperation,
+                 std::function<void(TOperation*, const QString&, int)> AOnState = {})
+    {
+        std::mutex lock;
+        TOutcome outcome;
+        AOperation->OnStateChange
+            = [&](TOperation* AOp, const QString&, const QString& AInfo, int AProgress) {
+                  if (AOnState) {
+                      AOnState(AOp, AInfo, AProgress);
+                  }
+              };
+        AOperation->OnComplete = [&](TOperation* AOp, int ACode) {
+            std::lock_guard guard(lock);
+            auto* op = static_cast<TUploadOperation*>(AOp);
+            outcome.Info = op->Info();
+            outcome.Name = op->Name();
+            outcome.ResultURL = op->ResultURL();
+            outcome.Response = op->UploadResponse();
+            outcome.ExitCode = ACode;
+        };
+        AOperation->OnException = [&](TOperation*, const std::exception& E) {
+            std::lock_guard guard(lock);
+            outcome.Exception = ExceptionMessage(E);
+        };
+        auto thread = TThread::Create<TOperationThread<TWebOperation>>();
+        thread->SetOnWaitTimeout({});
+        thread->SendCommand(std::move(AOperation));
+        EXPECT_TRUE(test::WaitUntil(
+            [&] {
+                std::lock_guard guard(lock);
+                return outcome.ExitCode != -100 && thread->CurrentOperation() == nullptr;
+            },
+            60000));
+        return outcome;
+    }
+
+    QJsonArray LastFormFields() const
+    {
+        const QJsonArray uploads = FStub->Control(QStringLiteral("/_stub/uploads")).array();
+        return uploads.isEmpty() ? QJsonArray()
+                                 : uploads.last().toObject()[QStringLiteral("fields")].toArray();
+    }
+    int UploadCount() const
+    {
+        return static_cast<int>(FStub->Control(QStringLiteral("/_stub/uploads")).array().size());
+    }
+    QStringList TempFolderFiles() const
+    {
+        return QDir(FConfig->GetPathTemp()).entryList(QDir::Files | QDir::Hidden);
+    }
+    QString HistoryFolder() const { return FConfig->GetPathAppData() + QStringLiteral("History/"); }
+
+    test::TServiceStub* FStub = nullptr;
+    QTemporaryDir FLogDir;
+    QTemporaryDir FFiles;
+    IPtr<TGrabwireConfig> FConfig;
+    IPtr<TUploadHistory> FHistory;
+    IPtr<TLocalizer> FLocalizer;
+    IPtr<TRecordingLinks> FLinks;
+};
+
+struct TFormCase {
+    const char* Name;
+    int32_t Expire;
+    const char* Password;
+    // name:charset:transfer-encoding of every part, in order
+    QStringList Parts;
+};
+
+class FormFields : public UploadOperationsTest, public ::testing::WithParamInterface<TFormCase> { };
+
+TEST_P(FormFields, APngUpload_Should_PostTheTableFields_RecordCopyShowAndDelete)
+{
+    const QString picture = TempFile(QStringLiteral(".png"), Png(300, 200));
+    const TOutcome outcome = Run(std::make_unique<TUploadImageOperation>(
+        Context(),
+        Request(ServiceServer(), picture, QStringLiteral("clip.png"), GetParam().Expire,
+                QString::fromUtf8(GetParam().Password))));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString() << outcome.Info.toStdString();
+
+    QStringList parts;
+    QJsonObject filePart;
+    for (const QJsonValue& value : LastFormFields()) {
+        const QJsonObject part = value.toObject();
+        parts << part[QStringLiteral("name")].toString() + u':'
+                + part[QStringLiteral("charset")].toString() + u':'
+                + part[QStringLiteral("transfer_encoding")].toString();
+        if (part[QStringLiteral("name")] == QStringLiteral("file")) {
+            filePart = part;
+        } else if (part[QStringLiteral("name")] == QStringLiteral("title")) {
+            EXPECT_EQ(part[QStringLiteral("value")].toString(), QStringLiteral("Fenster – ä"));
+        } else if (part[QStringLiteral("name")] == QStringLiteral("language")) {
+            EXPECT_EQ(part[QStringLiteral("value")].toString(), FLocalizer->LanguageName());
+        } else if (part[QStringLiteral("name")] == QStringLiteral("orig_file")) {
+            EXPECT_EQ(part[QStringLiteral("value")].toString(), QStringLiteral("clip.png"));
+        }
+    }
+    EXPECT_EQ(parts, GetParam().Parts);
+    EXPECT_EQ(filePart[QStringLiteral("filename")].toString(), QFileInfo(picture).fileName());
+    EXPECT_EQ(filePart[QStringLiteral("content_type")].toString(), QStringLiteral("image/jpeg"));
+
+    // The link is on the clipboard and in the links window, shown on the main thread.
+    const QString url = outcome.Response->GetURL();
+    EXPECT_TRUE(url.startsWith(FStub->URL(QStringLiteral("/f/"))));
+    EXPECT_EQ(GetClipboardText(), url);
+    ASSERT_EQ(FLinks->Shown.size(), 1u);
+    EXPECT_TRUE(FLinks->OnMainThread);
+    EXPECT_FALSE(outcome.Response->GetQRCodeImg().isNull());
+    EXPECT_EQ(outcome.Name, StrLib(73));
+    EXPECT_EQ(outcome.Info, StrLib(80));
+
+    // One history entry with the codes split and a thumbnail whose shorter side is 100.
+    ASSERT_EQ(int32_t(FHistory->Count()), 1);
+    const IPtr<IUploadHistoryRec> rec = FHistory->Items(0);
+    EXPECT_EQ(rec->GetURL(), url);
+    EXPECT_EQ(rec->GetCodeHTML(), outcome.Response->GetCode());
+    EXPECT_TRUE(rec->GetCodeBlog().contains(QStringLiteral("<a href=\"") + url))
+        << rec->GetCodeBlog().toStdString();
+    EXPECT_TRUE(rec->GetCodeForum().startsWith(QStringLiteral("[url=")));
+    EXPECT_FALSE(rec->GetCodeIM().isEmpty());
+    EXPECT_FALSE(rec->GetCodeWiki().isEmpty());
+    EXPECT_EQ(rec->GetOrigName(), QFileInfo(picture).fileName());
+    EXPECT_EQ(rec->GetSize(), Png(300, 200).size());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\{[0-9a-f-]{36}\\}\\.png$"))
+                    .match(rec->GetThumb())
+                    .hasMatch());
+    EXPECT_EQ(QImage(HistoryFolder() + rec->GetThumb()).size(), QSize(150, 100));
+
+    EXPECT_FALSE(QFile::exists(picture));
+    EXPECT_TRUE(TempFolderFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FormFields,
+    ::testing::Values(
+        TFormCase{"ExpireAndPassword",
+                  7,
+                  "pässword",
+                  {QStringLiteral("language::"), QStringLiteral("mode::"),
+                   QStringLiteral("title:utf-8:8bit"), QStringLiteral("folder:utf-8:8bit"),
+                   QStringLiteral("expire::"), QStringLiteral("password:utf-8:8bit"),
+                   QStringLiteral("orig_file::"), QStringLiteral("file::")}},
+        TFormCase{"Neither",
+                  0,
+                  "",
+                  {QStringLiteral("language::"), QStringLiteral("mode::"),
+                   QStringLiteral("title:utf-8:8bit"), QStringLiteral("folder:utf-8:8bit"),
+                   QStringLiteral("orig_file::"), QStringLiteral("file::")}}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(UploadOperationsTest, ALargeFileOfASignedInUser_Should_TravelThroughTheIntake)
+{
+    SignIn();
+    const QByteArray content = Noise(2 * 1048576);
+    const QString file = TempFile(QStringLiteral(".bin"), content);
+    const TOutcome outcome = Run(std::make_unique<TUploadFileOperation>(
+        Context(), Request(ServiceServer(), file, QStringLiteral("big.bin"))));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString() << outcome.Info.toStdString();
+    QStringList names;
+    QString intakeName;
+    for (const QJsonValue& value : LastFormFields()) {
+        names << value.toObject()[QStringLiteral("name")].toString();
+        if (names.last() == QStringLiteral("ftp_file")) {
+            intakeName = value.toObject()[QStringLiteral("value")].toString();
+        }
+    }
+    EXPECT_FALSE(names.contains(QStringLiteral("file")));
+    EXPECT_EQ(names.last(), QStringLiteral("ftp_file"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/incoming/clip\\d{1,7}\\.uploaded2$"))
+                    .match(intakeName)
+                    .hasMatch())
+        << intakeName.toStdString();
+    EXPECT_EQ(Fetch(outcome.Response->GetURL()), content);
+    EXPECT_EQ(FConfig->GetUploadFolders(), QStringLiteral("Screenshots\tWork\tFotos äöü"));
+    EXPECT_EQ(FHistory->Items(0)->GetThumb(), QStringLiteral("_Other.png"));
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+class GuestLimit : public UploadOperationsTest, public ::testing::WithParamInterface<bool> { };
+
+TEST_P(GuestLimit, AFileAbove3MiB_Should_BeRefusedWithoutAnyConnection)
+{
+    const QString file = TempFile(QStringLiteral(".bin"), QByteArray(4 * 1048576, 'x'));
+    const TOutcome outcome = Run(std::make_unique<TUploadFileOperation>(
+        Context(),
+        Request(GetParam() ? FtpServer() : ServiceServer(), file, QStringLiteral("big.bin"))));
+    EXPECT_EQ(outcome.ExitCode, UPLOAD_TOO_LARGE);
+    EXPECT_EQ(outcome.Info, StrLib(83) + QStringLiteral("\r\n\r\n") + StrLib(96));
+    EXPECT_FALSE(StrLib(96).isEmpty());
+    EXPECT_TRUE(FStub->Control(QStringLiteral("/_stub/requests?wait=1")).array().isEmpty());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+    EXPECT_TRUE(FLinks->Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceAndFtp, GuestLimit, ::testing::Values(false, true));
+
+TEST_F(UploadOperationsTest, AnUploadToAUserFtpServer_Should_StoreAClipNameWhoseLinkServesIt)
+{
+    const QByteArray content = Png(120, 80);
+    const QString picture = TempFile(QStringLiteral(".png"), content);
+    const TOutcome outcome = Run(std::make_unique<TUploadImageOperation>(
+        Context(), Request(FtpServer(), picture, QStringLiteral("clip.png"))));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString();
+    const QString url = outcome.Response->GetURL();
+    const QString prefix = QStringLiteral("http://%1/ftp/ftpuser/pub/").arg(FStub->Host());
+    ASSERT_TRUE(url.startsWith(prefix)) << url.toStdString();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^clip-\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}\\.png$"))
+            .match(url.mid(prefix.size()))
+            .hasMatch())
+        << url.toStdString();
+    EXPECT_EQ(Fetch(url), content);
+    EXPECT_EQ(UploadCount(), 0);
+    EXPECT_EQ(GetClipboardText(), url);
+    ASSERT_EQ(int32_t(FHistory->Count()), 1);
+    // The shorter side becomes the box size, so this small picture grows to 150 x 100.
+    EXPECT_EQ(QImage(HistoryFolder() + FHistory->Items(0)->GetThumb()).size(), QSize(150, 100));
+    EXPECT_FALSE(QFile::exists(picture));
+}
+
+TEST_F(UploadOperationsTest, ThreeFilesToExtract_Should_GiveEachItsOwnLinkAndAGroupEntry)
+{
+    // Listed out of the archive's name order on purpose.
+    const QStringList files{UserFile(QStringLiteral("zeta notes.txt"), "zeta"),
+                            UserFile(QStringLiteral("Äpfel.png"), Png(40, 30)),
+                            UserFile(QStringLiteral("mid.bin"), Noise(5000))};
+    IPtr<TUploadFile> request = Request(ServiceServer(), files.join(u'\r'), QString());
+    request->SetNeedExtract(true);
+    const TOutcome outcome
+        = Run(std::make_unique<TUploadFilesOperation>(Context(), IPtr<IUploadFile>(request.get())));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString() << outcome.Info.toStdString();
+
+    const QString url = outcome.Response->GetURL();
+    EXPECT_EQ(outcome.ResultURL, url.left(url.indexOf(u' ')));
+    ASSERT_EQ(int32_t(FHistory->Count()), 4);
+    const IPtr<IUploadHistoryRec> group = FHistory->Items(0);
+    EXPECT_EQ(group->GetThumb(), QStringLiteral("_Group.png"));
+    EXPECT_EQ(group->GetURL(), outcome.ResultURL);
+    int64_t total = 0;
+    QStringList links;
+    for (int i = 1; i <= 3; ++i) {
+        const IPtr<IUploadHistoryRec> rec = FHistory->Items(i);
+        const QString path = FFiles.filePath(rec->GetOrigName());
+        ASSERT_TRUE(files.contains(path)) << rec->GetOrigName().toStdString();
+        // Each entry's link serves exactly its own file.
+        EXPECT_EQ(Fetch(rec->GetURL()), test::ReadAll(path)) << rec->GetOrigName().toStdString();
+        EXPECT_EQ(rec->GetSize(), QFileInfo(path).size());
+        total += rec->GetSize();
+        links << rec->GetURL();
+    }
+    EXPECT_EQ(group->GetSize(), total);
+    links.removeDuplicates();
+    EXPECT_EQ(links.size(), 3);
+    for (const QString& file : files) {
+        EXPECT_TRUE(QFile::exists(file));
+    }
+    EXPECT_TRUE(TempFolderFiles().isEmpty());
+}
+
+TEST_F(UploadOperationsTest, ThreeFilesPacked_Should_TravelAsOneClipZip)
+{
+    const QStringList files{UserFile(QStringLiteral("a.txt"), "a"),
+                            UserFile(QStringLiteral("b.txt"), "bb"),
+                            UserFile(QStringLiteral("c.txt"), "ccc")};
+    const TOutcome outcome = Run(std::make_unique<TUploadFilesOperation>(
+        Context(), Request(ServiceServer(), files.join(u'\r'), QString())));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString() << outcome.Info.toStdString();
+    for (const QJsonValue& value : LastFormFields()) {
+        if (value.toObject()[QStringLiteral("name")] == QStringLiteral("orig_file")) {
+            EXPECT_EQ(value.toObject()[QStringLiteral("value")].toString(),
+                      QStringLiteral("clip.zip"));
+        }
+    }
+    ASSERT_EQ(int32_t(FHistory->Count()), 1);
+    EXPECT_EQ(FHistory->Items(0)->GetThumb(), QStringLiteral("_Arch.png"));
+    const QString zip = FFiles.filePath(QStringLiteral("back.zip"));
+    QFile back(zip);
+    ASSERT_TRUE(back.open(QIODevice::WriteOnly));
+    back.write(Fetch(outcome.Response->GetURL()));
+    back.close();
+    QStringList entries = ZipEntryNames(zip);
+    entries.sort();
+    EXPECT_EQ(
+        entries,
+        (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+    EXPECT_TRUE(TempFolderFiles().isEmpty());
+}
+
+TEST_F(UploadOperationsTest, FilesForAnFtpServerWithAPassword_Should_BeAnEncryptedZip)
+{
+    const QStringList files{UserFile(QStringLiteral("one.txt"), "1"),
+                            UserFile(QStringLiteral("two.txt"), "2"),
+                            UserFile(QStringLiteral("three.txt"), "3")};
+    const TOutcome outcome = Run(std::make_unique<TUploadFilesOperation>(
+        Context(),
+        Request(FtpServer(), files.join(u'\r'), QString(), 0, QStringLiteral("S3cret \"x\""))));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString();
+    const QString url = outcome.Response->GetURL();
+    EXPECT_TRUE(url.endsWith(QStringLiteral(".zip"))) << url.toStdString();
+    const QString zip = FFiles.filePath(QStringLiteral("stored.zip"));
+    QFile stored(zip);
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write(Fetch(url));
+    stored.close();
+    EXPECT_EQ(ZipEntryNames(zip).size(), 3);
+    EXPECT_FALSE(ArchiveTestPasses(zip, QStringLiteral("wrong")));
+    EXPECT_TRUE(ArchiveTestPasses(zip, QStringLiteral("S3cret \"x\"")));
+    EXPECT_TRUE(TempFolderFiles().isEmpty());
+}
+
+TEST_F(UploadOperationsTest, PackToZip_Should_PackAwkwardNamesAsTheyAre)
+{
+    const QStringList names{QStringLiteral("with blanks.txt"),
+                            QStringLiteral("q\"uo'te.txt"),
+                            QStringLiteral("Grüße ёж.txt"),
+                            QStringLiteral("-dash.txt"),
+                            QStringLiteral("@list.txt"),
+                            QStringLiteral("star*.txt"),
+                            QStringLiteral("-p")};
+    // A file whose name looks like a wildcard match of another must not be swept in.
+    UserFile(QStringLiteral("starX.txt"), "not me");
+    const QString archive = FFiles.filePath(QStringLiteral("-out archive.zip"));
+    for (const QString& name : names) {
+        EXPECT_TRUE(PackToZip(archive, UserFile(name, name.toUtf8()), 5, {}));
+    }
+    QStringList entries = ZipEntryNames(archive);
+    QStringList expected = names;
+    entries.sort();
+    expected.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(ArchiveTestPasses(archive, {}));
+
+    // A folder goes in with its files under its own name.
+    QDir(FFiles.path()).mkpath(QStringLiteral("-folder ä/inner"));
+    UserFile(QStringLiteral("-folder ä/inner/deep.txt"), "deep");
+    const QString folderArchive = FFiles.filePath(QStringLiteral("folder.zip"));
+    EXPECT_TRUE(PackToZip(folderArchive, FFiles.filePath(QStringLiteral("-folder ä")), 5, {}));
+    EXPECT_TRUE(ZipEntryNames(folderArchive).contains(QStringLiteral("-folder ä/inner/deep.txt")));
+}
+
+TEST_F(UploadOperationsTest, CancelDuringPacking_Should_End1223_WithNothingLeftOrRecorded)
+{
+    const QStringList files{UserFile(QStringLiteral("big1.bin"), Noise(8 * 1048576)),
+                            UserFile(QStringLiteral("big2.bin"), Noise(8 * 1048576))};
+    const QString packing = StrLib(388);
+    const TOutcome outcome
+        = Run(std::make_unique<TUploadFilesOperation>(
+                  Context(), Request(ServiceServer(), files.join(u'\r'), QString())),
+              [&packing](TOperation* AOp, const QString& AInfo, int) {
+                  if (AInfo == packing && AOp->CancelStatus() == csClear) {
+                      AOp->Cancel();
+                  }
+              });
+    EXPECT_EQ(outcome.ExitCode, ERROR_CANCELLED) << outcome.Exception.toStdString();
+    EXPECT_EQ(UploadCount(), 0);
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+    EXPECT_TRUE(TempFolderFiles().isEmpty()) << TempFolderFiles().join(u',').toStdString();
+    EXPECT_TRUE(FLinks->Shown.empty());
+}
+
+TEST_F(UploadOperationsTest, CancelDuringTheUpload_Should_End1223_WithNothingLeftOrRecorded)
+{
+    FStub->Control(QStringLiteral("/_stub/fault?kind=slow&rate=100000&method=POST&path=/upload/"));
+    const QString file = TempFile(QStringLiteral(".bin"), Noise(900000));
+    const TOutcome outcome
+        = Run(std::make_unique<TUploadFileOperation>(
+                  Context(), Request(ServiceServer(), file, QStringLiteral("x.bin"))),
+              [](TOperation* AOp, const QString&, int AProgress) {
+                  if (AProgress > 0 && AOp->CancelStatus() == csClear) {
+                      AOp->Cancel();
+                  }
+              });
+    EXPECT_EQ(outcome.ExitCode, ERROR_CANCELLED) << outcome.Exception.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+    EXPECT_TRUE(FLinks->Shown.empty());
+}
+
+struct TAnswerCase {
+    const char* Name;
+    const char* Fault;
+    int ExitCode;
+    const char* Reason;
+};
+
+class Answers : public UploadOperationsTest, public ::testing::WithParamInterface<TAnswerCase> { };
+
+TEST_P(Answers, ARefusingAnswer_Should_EndWithItsCode_AndItsReasonAfterTheHead)
+{
+    FStub->Control(QString::fromLatin1(GetParam().Fault));
+    const QString file = TempFile(QStringLiteral(".txt"), "text");
+    const TOutcome outcome = Run(std::make_unique<TUploadFileOperation>(
+        Context(), Request(ServiceServer(), file, QStringLiteral("htmlclip.txt"))));
+    EXPECT_EQ(outcome.ExitCode, GetParam().ExitCode) << outcome.Exception.toStdString();
+    EXPECT_EQ(outcome.Info,
+              StrLib(83) + QStringLiteral("\r\n\r\n") + QString::fromUtf8(GetParam().Reason));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Answers,
+    ::testing::Values(
+        TAnswerCase{"NotXml", "/_stub/fault?kind=notxml&text=Busy&method=POST", -1, "Busy"},
+        TAnswerCase{"Declaration",
+                    "/_stub/fault?kind=raw&method=POST&body=%3C%3Fxml%20version%3D%221.0%22%3F%3E"
+                    "%3Cxml%2F%3E",
+                    -1, "<?xml version=\"1.0\"?><xml/>"},
+        TAnswerCase{"Error", "/_stub/fault?kind=error&method=POST&message=Disk%20full", -2,
+                    "Disk full"},
+        TAnswerCase{"ErrorInCapitals",
+                    "/_stub/fault?kind=raw&method=POST&body=%3Cxml%3E%3Curl%3EERROR%3C%2Furl%3E"
+                    "%3Cmessage%3ENo%3C%2Fmessage%3E%3C%2Fxml%3E",
+                    -2, "No"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(UploadOperationsTest, AFailedQrCodeFetch_Should_NotFailTheUpload)
+{
+    FStub->Control(QStringLiteral("/_stub/fault?kind=status&code=500&path=/qr/"));
+    FConfig->SetSilentMode(true);
+    const QString file = TempFile(QStringLiteral(".txt"), "text");
+    const TOutcome outcome = Run(std::make_unique<TUploadFileOperation>(
+        Context(), Request(ServiceServer(), file, QStringLiteral("htmlclip.txt"))));
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString();
+    EXPECT_TRUE(outcome.Response->GetQRCodeImg().isNull());
+    EXPECT_FALSE(outcome.Response->GetQRCode().isEmpty());
+    EXPECT_EQ(FHistory->Items(0)->GetThumb(), QStringLiteral("_Text.png"));
+    EXPECT_TRUE(FLinks->Shown.empty()); // silent mode
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "UI/ImageEditor/EditorComposer.h"
+
+#include <cstring>
+
+namespace grabwire {
+
+namespace {
+
+QImage EditorCopy(const QImage& AImage)
+{
+    if (AImage.format() == QImage::Format_ARGB32_Premultiplied) {
+        return AImage.copy();
+    }
+    return AImage.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+bool SameArea(const QImage& A, const QImage& B)
+{
+    if (A.size() != B.size() || A.format() != B.format()) {
+        return false;
+    }
+    const auto rowBytes = std::size_t(A.width()) * 4;
+    for (int y = 0; y < A.height(); ++y) {
+        if (std::memcmp(A.constScanLine(y), B.constScanLine(y), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PutArea(QImage& ATarget, const QPoint& AAt, const QImage& ASource)
+{
+    const auto rowBytes = std::size_t(ASource.width()) * 4;
+    for (int y = 0; y < ASource.height(); ++y) {
+        std::memcpy(ATarget.scanLine(AAt.y() + y) + std::size_t(AAt.x()) * 4,
+                    ASource.constScanLine(y), rowBytes);
+    }
+}
+
+} // namespace
+
+void TEditorComposer::Invalidate()
+{
+    FBelowValid = false;
+}
+
+void TEditorComposer::SetCaching(bool AValue)
+{
+    FCaching = AValue;
+    Clear();
+}
+
+void TEditorComposer::Clear()
+{
+    FBelowValid = false;
+    FBelowKey.clear();
+    FBelow = QImage();
+    FResult = QImage();
+    FBlurs.clear();
+}
+
+std::vector<TEditorComposer::TLayerEntry>
+TEditorComposer::BelowKey(const TGraphicObjectList& AObjects, const TGraphicObj* ACurrent) const
+{
+    std::vector<TLayerEntry> key;
+    key.reserve(std::size_t(AObjects.Count()));
+    AObjects.ForEach([&](TGraphicObj* AObject) {
+        if (AObject != ACurrent && AObject->Completed()) {
+            key.push_back({AObject, AObject->Selected()});
+        }
+        return false;
+    });
+    return key;
+}
+
+void TEditorComposer::ForgetBlursNotIn(const TGraphicObjectList& AObjects)
+{
+    for (auto it = FBlurs.begin(); it != FBlurs.end();) {
+        if (AObjects.IndexOf(it->first) < 0) {
+            it = FBlurs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool TEditorComposer::TryCachedBlur(TGraphicObj& AObject, QImage& ABitmap)
+{
+    // Only a settled, unselected blur paints nothing but its box, so only then can its result
+    // stand in for the painting.
+    if (!FCaching || AObject.GraphicType() != gtBlur || !AObject.Completed() || AObject.Selected()
+        || AObject.PointList().Count() < 4
+        || ABitmap.format() != QImage::Format_ARGB32_Premultiplied) {
+        return false;
+    }
+    const TRect box = TRect(AObject.PointList()[0], AObject.PointList()[2]).Normalized();
+    const QRect area = box.ToQRect() & ABitmap.rect();
+    if (area.isEmpty()) {
+        return false;
+    }
+    const QImage input = ABitmap.copy(area);
+    auto found = FBlurs.find(&AObject);
+    if (found != FBlurs.end() && found->second.Area == area
+        && SameArea(found->second.Input, input)) {
+        PutArea(ABitmap, area.topLeft(), found->second.Output);
+        return true;
+    }
+    AObject.Paint(ABitmap);
+    FBlurs[&AObject] = TBlurEntry{area, input, ABitmap.copy(area)};
+    return true;
+}
+
+void TEditorComposer::PaintObject(TGraphicObj& AObject, QImage& ABitmap)
+{
+    if (!TryCachedBlur(AObject, ABitmap)) {
+        AObject.Paint(ABitmap);
+    }
+}
+
+const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjectList& AObjects,
+                                       TGraphicObj* ACurrent)
+{
+    if (!FCaching) {
+        FResult = EditorCopy(AImage);
+        AObjects.ForEach([&](TGraphicObj* AObject) {
+            if (AObject != ACurrent && AObject->Completed()) {
+                AObject->Paint(FResult);
+            }
+            return false;
+        });
+        if (ACurrent) {
+            ACurrent->Paint(FResult);
+        }
+        return FResult;
+    }
+
+    std::vector<TLayerEntry> key = BelowKey(AObjects, ACurrent);
+    if (!FBelowValid || AImage.cacheKey() != FImageKey || key != FBelowKey) {
+        ForgetBlursNotIn(AObjects);
+        FBelow = EditorCopy(AImage);
+        for (const TLayerEntry& entry : key) {
+            PaintObject(*const_cast<TGraphicObj*>(entry.Object), FBelow);
+        }
+        FBelowKey = std::move(key);
+        FImageKey = AImage.cacheKey();
+        FBelowValid = true;
+    }
+    if (!ACurrent) {
+        FResult = QImage();
+        return FBelow;
+    }
+    // Painting detaches the shared copy: the layer below stays as it was.
+    FResult = FBelow;
+    PaintObject(*ACurrent, FResult);
+    return FResult;
+}
+
+QImage TEditorComposer::Flatten(const QImage& AImage, const TGraphicObjectList& AObjects)
+{
+    if (FCaching && FBelowValid && AImage.cacheKey() == FImageKey) {
+        if (FBelowKey == BelowKey(AObjects, nullptr)) {
+            return FBelow.copy();
+        }
+        const TGraphicObj* last = AObjects.Count() > 0 ? AObjects[AObjects.Count() - 1] : nullptr;
+        if (last && FBelowKey == BelowKey(AObjects, last)) {
+            QImage result = FBelow.copy();
+            if (last->Completed()) {
+                PaintObject(*AObjects[AObjects.Count() - 1], result);
+            }
+            return result;
+        }
+    }
+    QImage result = EditorCopy(AImage);
+    AObjects.ForEach([&](TGraphicObj* AObject) {
+        if (AObject->Completed()) {
+            PaintObject(*AObject, result);
+        }
+        return false;
+    });
+    return result;
+}
+
+} // namespace grabwire

@@ -1,0 +1,291 @@
+// The mouse and the keys on the editor control.
+#include "EditorTestSupport.h"
+
+#include "Platform/KeyState.h"
+#include "UI/ImageEditor/Tools.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+namespace grabwire {
+namespace {
+
+using test::BusyPicture;
+using test::MakeEditor;
+using test::TEditorInput;
+
+TEST(EditorMouse, ClickingWithTheRectangleToolAddsNothing)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput(*editor).Click(TPoint(50, 50));
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 0);
+    EXPECT_FALSE(editor->CanUndo());
+    EXPECT_EQ(editor->Controller().GraphicObject(), nullptr);
+}
+
+TEST(EditorMouse, DraggingDrawsASelectedRectangleAndRecordsIt)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    int listChanges = 0;
+    editor->SetOnObjectListChange([&] { ++listChanges; });
+    editor->SetGraphic(gtRectangle);
+    TEditorInput(*editor).Drag(TPoint(20, 20), TPoint(60, 50));
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    TGraphicObj* rect = editor->GraphicObjectList()[0];
+    EXPECT_TRUE(rect->Completed());
+    EXPECT_TRUE(rect->Selected());
+    EXPECT_EQ(rect->BoundsRect(), TRect(20, 20, 60, 50));
+    EXPECT_EQ(editor->History().Count(), 1);
+    EXPECT_EQ(editor->History().Items(0)->Action(), haObjectAdd);
+    EXPECT_GT(listChanges, 0);
+}
+
+TEST(EditorMouse, AltDragMovesACopyAndTwoUndosTakeItBack)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput input(*editor);
+    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    TGraphicObj* source = editor->GraphicObjectList()[0];
+
+    // On the top edge, away from the knots.
+    input.Drag(TPoint(40, 20), TPoint(50, 30), Qt::AltModifier);
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 2);
+    EXPECT_EQ(editor->GraphicObjectList()[0], source);
+    EXPECT_EQ(source->BoundsRect(), TRect(20, 20, 60, 50));
+    TGraphicObj* copy = editor->GraphicObjectList()[1];
+    EXPECT_EQ(copy->BoundsRect(), TRect(30, 30, 70, 60));
+    EXPECT_TRUE(copy->Completed());
+    EXPECT_TRUE(copy->Selected());
+    EXPECT_FALSE(source->Selected());
+
+    editor->Undo();
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 2);
+    EXPECT_EQ(editor->GraphicObjectList()[1]->BoundsRect(), TRect(20, 20, 60, 50));
+    editor->Undo();
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    EXPECT_EQ(editor->GraphicObjectList()[0], source);
+}
+
+TEST(EditorMouse, MovingAFilledBoxKeepsItsFill)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput input(*editor);
+    {
+        TKeyStateOverride ctrl(Qt::ControlModifier);
+        input.Drag(TPoint(20, 20), TPoint(60, 50));
+    }
+    auto* box = static_cast<TGORectangle*>(editor->GraphicObjectList()[0]);
+    ASSERT_TRUE(box->Filled());
+    TKeyStateOverride none(Qt::NoModifier);
+    input.Drag(TPoint(40, 35), TPoint(50, 45));
+    EXPECT_EQ(box->BoundsRect(), TRect(30, 30, 70, 60));
+    EXPECT_TRUE(box->Filled());
+}
+
+TEST(EditorMouse, AltDragOnACornerKnotResizesWithoutCopying)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput input(*editor);
+    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    input.Drag(TPoint(60, 50), TPoint(70, 55), Qt::AltModifier);
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    EXPECT_NE(editor->GraphicObjectList()[0]->BoundsRect(), TRect(20, 20, 60, 50));
+}
+
+struct TGrabCase {
+    Qt::KeyboardModifiers Mods;
+    int Objects;
+    TGraphic ToolAfter;
+};
+
+class EditorGrab : public ::testing::TestWithParam<TGrabCase> { };
+
+TEST_P(EditorGrab, PressOnAnUnselectedLineWithTheArrowTool)
+{
+    const TGrabCase c = GetParam();
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtLine);
+    TEditorInput input(*editor);
+    input.Drag(TPoint(20, 50), TPoint(180, 50));
+    editor->SetGraphic(gtArrow);
+    ASSERT_FALSE(editor->GraphicObjectList()[0]->Selected());
+
+    input.Press(TPoint(100, 50), c.Mods);
+    input.Move(TPoint(110, 70), c.Mods);
+    input.Release(TPoint(110, 70), c.Mods);
+    EXPECT_EQ(editor->GraphicObjectList().Count(), c.Objects);
+    EXPECT_EQ(editor->Graphic(), c.ToolAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modifiers, EditorGrab,
+                         ::testing::Values(TGrabCase{Qt::NoModifier, 2, gtArrow},
+                                           TGrabCase{Qt::ControlModifier, 1, gtNone}));
+
+TEST(EditorMouse, CtrlGrabMovesTheLine)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtLine);
+    TEditorInput input(*editor);
+    input.Drag(TPoint(20, 50), TPoint(180, 50));
+    editor->SetGraphic(gtArrow);
+    input.Drag(TPoint(100, 50), TPoint(100, 60), Qt::ControlModifier);
+    TGraphicObj* line = editor->GraphicObjectList()[0];
+    EXPECT_EQ(line->PointList()[0], TPoint(20, 60));
+    EXPECT_EQ(line->PointList()[1], TPoint(180, 60));
+    EXPECT_TRUE(line->Selected());
+    editor->Undo();
+    EXPECT_EQ(line->PointList()[0], TPoint(20, 50));
+}
+
+TEST(EditorKeys, DeleteDuringADragDeletesNothing)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput input(*editor);
+    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    input.Press(TPoint(40, 20));
+    input.Move(TPoint(45, 25));
+    input.Key(Qt::Key_Delete);
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 1);
+    input.Release(TPoint(45, 25));
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    EXPECT_EQ(editor->GraphicObjectList()[0]->BoundsRect(), TRect(25, 25, 65, 55));
+
+    // Released, Delete takes the selected object away, and undo brings it back.
+    input.Key(Qt::Key_Delete);
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 0);
+    editor->Undo();
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 1);
+}
+
+TEST(EditorText, EmptyTextBoxGoesOnDeselectAndUndoBringsItBack)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtText);
+    TEditorInput input(*editor);
+    input.Click(TPoint(50, 50));
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    TGraphicObj* box = editor->GraphicObjectList()[0];
+    EXPECT_TRUE(box->Selected());
+    EXPECT_TRUE(box->Text().isEmpty());
+
+    // A click outside the picture deselects.
+    QTest::mouseClick(editor.get(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 0);
+
+    editor->Undo();
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    EXPECT_EQ(editor->GraphicObjectList()[0], box);
+    EXPECT_TRUE(box->Text().isEmpty());
+}
+
+TEST(EditorText, TypedKeysGoIntoTheSelectedTextBox)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtText);
+    TEditorInput input(*editor);
+    input.Click(TPoint(50, 50));
+    QTest::keyClicks(editor.get(), QStringLiteral("Hi 5+"));
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    EXPECT_EQ(editor->GraphicObjectList()[0]->Text(), QStringLiteral("Hi 5+"));
+    // Typing never zoomed.
+    EXPECT_FLOAT_EQ(editor->Scale(), 1.0f);
+}
+
+TEST(EditorKeys, CtrlArrowsMoveTheSelectedObjectWithoutHistory)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput input(*editor);
+    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    const int records = editor->History().Count();
+    input.Key(Qt::Key_Right, Qt::ControlModifier);
+    input.Key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(editor->GraphicObjectList()[0]->BoundsRect(), TRect(21, 30, 61, 60));
+    EXPECT_EQ(editor->History().Count(), records);
+}
+
+TEST(EditorMouse, RightClickWhileDrawingDiscardsTheObject)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtEllipse);
+    TEditorInput input(*editor);
+    input.Press(TPoint(20, 20));
+    input.Move(TPoint(60, 60));
+    input.Release(TPoint(60, 60), {}, Qt::RightButton);
+    EXPECT_EQ(editor->Controller().GraphicObject(), nullptr);
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 0);
+    input.Release(TPoint(60, 60));
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 0);
+}
+
+TEST(EditorMouse, PanningWithNoToolScrolls)
+{
+    auto editor = MakeEditor(BusyPicture(1000, 1000));
+    editor->SetGraphic(gtNone);
+    TEditorInput input(*editor);
+    input.Press(TPoint(300, 300));
+    input.Move(TPoint(200, 200));
+    input.Release(TPoint(200, 200));
+    // 100 pixels of movement over a 400 pixel control with 600 pixels of range.
+    EXPECT_EQ(editor->HScroll().Current, 150);
+    EXPECT_EQ(editor->VScroll().Current, 150);
+}
+
+TEST(EditorCursor, ToolCursorOverTheImageArrowBeside)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtEllipse);
+    TEditorInput(*editor).Move(TPoint(100, 50));
+    EXPECT_EQ(editor->ShownCursor(), ecTool);
+    QMouseEvent outside(QEvent::MouseMove, QPointF(5, 5), editor->mapToGlobal(QPointF(5, 5)),
+                        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.get(), &outside);
+    EXPECT_EQ(editor->ShownCursor(), ecArrow);
+}
+
+TEST(EditorPaint, SelectedObjectIsDrawnAboveTheFollowingOnes)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput input(*editor);
+    // Ctrl held fills the boxes drawn.
+    TKeyStateOverride ctrl(Qt::ControlModifier);
+    editor->SetToolColor(PickerBlue);
+    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    // Deselected first, or the new colour would go to the selected box too.
+    editor->Controller().SelectAll(false);
+    editor->SetToolColor(PickerGreen);
+    input.Drag(TPoint(80, 70), TPoint(40, 30));
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 2);
+    editor->GraphicObjectList()[1]->SetSelected(false);
+    editor->GraphicObjectList()[0]->SetSelected(true);
+
+    const QImage shown = editor->grab().toImage();
+    const QPoint overlap = editor->BitmapToClient(TPoint(50, 40), true);
+    EXPECT_EQ(shown.pixel(overlap), QColor::fromRgba(PickerBlue).rgb());
+    // The flattened picture keeps the list order.
+    EXPECT_EQ(editor->GetAsBitmap().pixel(50, 40), QColor::fromRgba(PickerGreen).rgba());
+}
+
+TEST(EditorPaint, FlattenedPictureHasKnotsUntilDeselected)
+{
+    auto editor = MakeEditor(BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    TEditorInput(*editor).Drag(TPoint(20, 20), TPoint(60, 50));
+    const QImage withKnots = editor->GetAsBitmap();
+    editor->SetGraphic(gtNone);
+    const QImage clean = editor->GetAsBitmap();
+    EXPECT_NE(withKnots.pixel(18, 18), clean.pixel(18, 18));
+    EXPECT_NE(clean, withKnots);
+}
+
+} // namespace
+} // namespace grabwire

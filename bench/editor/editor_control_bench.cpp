@@ -1,0 +1,165 @@
+// Speed of the editor control: one mouse-move step of a rectangle drag over a 4K picture that
+// holds 300 objects (20 of them blurs), with and without the kept composition, and the
+// flattened picture of the same.
+
+#include "UI/ImageEditor/ImageEditor.h"
+#include "UI/ImageEditor/Tools.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <memory>
+#include <random>
+
+namespace grabwire {
+namespace {
+
+void EnsureApplication()
+{
+    if (QApplication::instance()) {
+        return;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    static int argc = 1;
+    static char name[] = "bench_editor_control";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+QImage Picture(QSize ASize)
+{
+    QImage image(ASize, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ASize.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < ASize.width(); ++x) {
+            line[x] = qRgb(x * 7 % 256, y * 5 % 256, (x + y) % 256);
+        }
+    }
+    return image;
+}
+
+// 280 strokes and boxes and 20 blurs spread over the picture, in the editor's list.
+void AddObjects(TEditorController& AEditor)
+{
+    const QSize size = AEditor.GetImageSize();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> xs(0, size.width() - 450);
+    std::uniform_int_distribution<int> ys(0, size.height() - 350);
+    std::uniform_int_distribution<int> step(-40, 40);
+    std::uniform_int_distribution<int> extent(100, 400);
+    const TGraphic kinds[] = {gtLine, gtArrow, gtPen, gtMarker, gtRectangle, gtEllipse};
+    for (int i = 0; i < 300; ++i) {
+        const TGraphic kind = i % 15 == 0 ? gtBlur : kinds[i % 6];
+        std::unique_ptr<TGraphicObj> object = CreateGraphicObj(kind, &AEditor);
+        object->SetSize(uint8_t(1 + i % 3));
+        TPoint p(xs(random), ys(random));
+        object->AddPoint(p);
+        if (kind == gtPen || kind == gtMarker) {
+            for (int k = 0; k < 40; ++k) {
+                p += TPoint(std::abs(step(random)) / 4 + 2, step(random) / 4);
+                object->AddPoint(p);
+            }
+            object->DoComplete();
+        } else {
+            const TPoint end = p + TPoint(extent(random), extent(random) * 3 / 4);
+            object->SetLastPoint(end);
+            object->AddPoint(end);
+        }
+        object->AfterComplete();
+        AEditor.GraphicObjectList().Add(std::move(object));
+    }
+}
+
+struct TDragFixture {
+    TDragFixture(bool ACaching)
+    {
+        EnsureApplication();
+        Editor = std::make_unique<TImageEditor>();
+        Editor->resize(1600, 900);
+        Editor->show();
+        Editor->SetToolColor(PickerRed);
+        Editor->SetToolSize(2);
+        Editor->SetBitmap(Picture(QSize(3840, 2160)));
+        Editor->Controller().Composer().SetCaching(ACaching);
+        AddObjects(Editor->Controller());
+        Editor->ScrollImage(1000, 600, true, true);
+        Editor->SetGraphic(gtRectangle);
+    }
+
+    void Send(QEvent::Type AType, QPointF APos, Qt::MouseButtons AButtons)
+    {
+        QMouseEvent event(AType, APos, Editor->mapToGlobal(APos),
+                          AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AButtons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Editor.get(), &event);
+    }
+
+    // Paints the control as the window system would ask for it, into a screen-sized image.
+    void Paint()
+    {
+        Editor->render(&Screen);
+        benchmark::DoNotOptimize(Screen.constBits());
+    }
+
+    std::unique_ptr<TImageEditor> Editor;
+    QImage Screen{1600, 900, QImage::Format_ARGB32_Premultiplied};
+};
+
+// One step of the drag: the mouse moves, the control repaints at once.
+void DragStep(benchmark::State& AState, bool ACaching)
+{
+    TDragFixture fixture(ACaching);
+    fixture.Send(QEvent::MouseButtonPress, QPointF(300, 200), Qt::LeftButton);
+    if (!fixture.Editor->Controller().GraphicObject()) {
+        AState.SkipWithError("the press started no rectangle");
+        return;
+    }
+    fixture.Paint();
+    int i = 0;
+    for (auto _ : AState) {
+        const double d = 40 + (i++ % 200);
+        fixture.Send(QEvent::MouseMove, QPointF(300 + 3 * d, 200 + 2 * d), Qt::LeftButton);
+        fixture.Paint();
+    }
+    fixture.Send(QEvent::MouseButtonRelease, QPointF(700, 500), Qt::NoButton);
+}
+
+void BM_DragRectangleStep4K300Objects(benchmark::State& AState)
+{
+    DragStep(AState, true);
+}
+BENCHMARK(BM_DragRectangleStep4K300Objects)->Unit(benchmark::kMillisecond);
+
+void BM_DragRectangleStep4K300ObjectsUncached(benchmark::State& AState)
+{
+    DragStep(AState, false);
+}
+BENCHMARK(BM_DragRectangleStep4K300ObjectsUncached)->Unit(benchmark::kMillisecond);
+
+// The flattened picture after an edit below (nothing composed can be reused but the blurs).
+void BM_GetAsBitmap4K300Objects(benchmark::State& AState)
+{
+    TDragFixture fixture(true);
+    for (auto _ : AState) {
+        fixture.Editor->Controller().Composer().Invalidate();
+        benchmark::DoNotOptimize(fixture.Editor->GetAsBitmap().constBits());
+    }
+}
+BENCHMARK(BM_GetAsBitmap4K300Objects)->Unit(benchmark::kMillisecond);
+
+// The same with every blur computed afresh, as a plain composition does.
+void BM_GetAsBitmap4K300ObjectsUncached(benchmark::State& AState)
+{
+    TDragFixture fixture(false);
+    for (auto _ : AState) {
+        benchmark::DoNotOptimize(fixture.Editor->GetAsBitmap().constBits());
+    }
+}
+BENCHMARK(BM_GetAsBitmap4K300ObjectsUncached)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace grabwire

@@ -76,8 +76,12 @@ bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const 
         }
         if (ACancelled && ACancelled()) {
             VxLog(QStringLiteral("PackToZip: packing stopped on request"));
-            process.kill();
-            process.waitForFinished(kStopWaitMs);
+            // Asked to stop, 7-Zip removes its half-written file itself; killed, it cannot.
+            process.terminate();
+            if (!process.waitForFinished(kStopWaitMs)) {
+                process.kill();
+                process.waitForFinished(kStopWaitMs);
+            }
             return false;
         }
     }

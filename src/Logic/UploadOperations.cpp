@@ -29,21 +29,17 @@ const QString kCRLF2 = QStringLiteral("\r\n\r\n");
 constexpr int kThumbBox = 100;
 constexpr int kPackLevel = 5;
 
-// Deletes a file when the scope ends, whatever the way out.
+// Deletes files when the scope ends, whatever the way out.
 class TFileRemover {
 public:
-    explicit TFileRemover(QString AFileName)
-        : FFileName(std::move(AFileName))
+    explicit TFileRemover(QStringList AFileNames)
+        : FFileNames(std::move(AFileNames))
     {
     }
     ~TFileRemover()
     {
-        if (FFileName.isEmpty()) {
-            return;
-        }
-        // A stopped archiver may leave its half-written file beside the archive.
-        for (const QString& name : {FFileName, FFileName + QStringLiteral(".tmp")}) {
-            if (QFileInfo(name).isFile() && !QFile::remove(name)) {
+        for (const QString& name : FFileNames) {
+            if (!name.isEmpty() && QFileInfo(name).isFile() && !QFile::remove(name)) {
                 VxLog(QStringLiteral("Cannot delete the temporary file \"%1\"").arg(name));
             }
         }
@@ -52,7 +48,7 @@ public:
     TFileRemover& operator=(const TFileRemover&) = delete;
 
 private:
-    QString FFileName;
+    QStringList FFileNames;
 };
 
 // A braced new GUID, the name of every temporary file and thumbnail.
@@ -240,7 +236,7 @@ int TUploadOperation::SendFile(IPtr<IUploadFile> AFile)
 
 int TUploadOperation::ExecuteFrame()
 {
-    const TFileRemover remover(FFile->GetFilePath());
+    const TFileRemover remover({FFile->GetFilePath()});
     const int result = UploadFile(FFile);
     if (result != 0) {
         SetInfo(StrLib(83) + kCRLF2 + Info());
@@ -362,18 +358,21 @@ QString TUploadFilesOperation::GetResultURL()
 
 int TUploadFilesOperation::DoExecute()
 {
-    PrepareArchive();
-    return ExecuteFrame();
-}
-
-void TUploadFilesOperation::PrepareArchive()
-{
     FGivenPaths = FFile->GetFilePath();
-    const bool extract = FFile->GetNeedExtract();
     const QString tempFolder = IncludeSuffix(FConfig->GetPathTemp(), QStringLiteral("/"));
     QDir().mkpath(tempFolder);
     const QString archive = tempFolder + NewGuidName()
-        + (extract ? ExtensionOf(FGivenPaths) : QStringLiteral(".zip"));
+        + (FFile->GetNeedExtract() ? ExtensionOf(FGivenPaths) : QStringLiteral(".zip"));
+    // The archive, and the half-written file an archiver that had to be killed leaves beside it.
+    const TFileRemover remover({archive, archive + QStringLiteral(".tmp")});
+    PrepareArchive(archive);
+    return ExecuteFrame();
+}
+
+void TUploadFilesOperation::PrepareArchive(const QString& AArchive)
+{
+    const QString& archive = AArchive;
+    const bool extract = FFile->GetNeedExtract();
     // For an FTP destination the archive itself carries the password; the service gets it in
     // the form instead.
     const QString password = FUploadServer->GetKind() == ustFTP ? FFile->GetPassword() : QString();

@@ -90,7 +90,7 @@ protected:
     void RecordUpload() override;
 
 private:
-    void PrepareArchive();
+    void PrepareArchive(const QString& AArchive);
 
     QString FGivenPaths; // the paths as given, in the order the archive holds them
 };

@@ -2,6 +2,7 @@
 #include "EditorTestSupport.h"
 
 #include "Platform/KeyState.h"
+#include "UI/ImageEditor/EditorComposer.h"
 #include "UI/ImageEditor/Tools.h"
 
 #include <gtest/gtest.h>
@@ -285,6 +286,110 @@ TEST(EditorPaint, FlattenedPictureHasKnotsUntilDeselected)
     const QImage clean = editor->GetAsBitmap();
     EXPECT_NE(withKnots.pixel(18, 18), clean.pixel(18, 18));
     EXPECT_NE(clean, withKnots);
+}
+
+} // namespace
+} // namespace grabwire
+
+namespace grabwire {
+namespace {
+
+TEST(EditorBalloon, AClickWhileABalloonIsSelectedOnlyDeselectsIt)
+{
+    auto editor = test::MakeEditor(test::BusyPicture(300, 200));
+    editor->SetGraphic(gtTextBalloon);
+    test::TEditorInput input(*editor);
+    input.Click(TPoint(50, 100));
+    ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+    QTest::keyClicks(editor.get(), QStringLiteral("A"));
+    input.Click(TPoint(200, 120));
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 1);
+    EXPECT_EQ(editor->SelectedObject(), nullptr);
+    input.Click(TPoint(200, 120));
+    EXPECT_EQ(editor->GraphicObjectList().Count(), 2);
+}
+
+TEST(EditorPaint, CropToolShowsGuideLinesAtTheMouse)
+{
+    const QImage picture = test::BusyPicture(200, 100);
+    auto editor = test::MakeEditor(picture);
+    editor->SetGraphic(gtCrop);
+    test::TEditorInput(*editor).Move(TPoint(30, 40));
+    const QImage shown = editor->grab().toImage();
+    const auto at
+        = [&](int X, int Y) { return shown.pixel(editor->BitmapToClient(TPoint(X, Y), true)); };
+    EXPECT_EQ(at(1, 40), InvertColor(picture.pixel(1, 40)));
+    EXPECT_EQ(at(5, 40), picture.pixel(5, 40));
+    EXPECT_EQ(at(30, 2), InvertColor(picture.pixel(30, 2)));
+    EXPECT_EQ(at(31, 41), picture.pixel(31, 41));
+    // The guides are not part of the picture.
+    EXPECT_EQ(editor->GetAsBitmap(), picture);
+}
+
+TEST(EditorPaint, ZoomedPixelsStaySharpAndInPlace)
+{
+    const QImage picture = test::BusyPicture(200, 100);
+    auto editor = test::MakeEditor(picture);
+    editor->SetScale(3);
+    editor->ScrollImage(100, 40, true, true);
+    const QImage shown = editor->grab().toImage();
+    for (const TPoint p : {TPoint(40, 20), TPoint(41, 20), TPoint(80, 60), TPoint(120, 70)}) {
+        const TPoint lower = editor->BitmapToClient(p, true);
+        const TPoint upper = editor->BitmapToClient(p, false) - TPoint(1, 1);
+        EXPECT_EQ(shown.pixel(lower), picture.pixel(p));
+        EXPECT_EQ(shown.pixel(upper), picture.pixel(p));
+    }
+}
+
+// Every step of a session of edits: the composition the control keeps shows the same pixels as
+// one made afresh.
+TEST(EditorPaint, KeptCompositionFollowsEveryEdit)
+{
+    auto editor = test::MakeEditor(test::BusyPicture(200, 100));
+    test::TEditorInput input(*editor);
+    TEditorComposer plain;
+    plain.SetCaching(false);
+    TEditorController& c = editor->Controller();
+    const auto check = [&](const char* AStep) {
+        TGraphicObj* current = c.GraphicObject() ? c.GraphicObject() : c.SelectedObject();
+        const QImage kept = c.ComposeForScreen().copy();
+        EXPECT_EQ(kept, plain.Compose(c.Bitmap(), c.GraphicObjectList(), current)) << AStep;
+    };
+    editor->SetGraphic(gtBlur);
+    input.Drag(TPoint(10, 10), TPoint(90, 60));
+    check("blur drawn");
+    editor->SetGraphic(gtRectangle);
+    check("tool changed");
+    input.Drag(TPoint(50, 30), TPoint(150, 90));
+    check("rectangle drawn");
+    input.Press(TPoint(100, 30));
+    input.Move(TPoint(90, 20));
+    check("rectangle moved");
+    input.Release(TPoint(90, 20));
+    check("move ended");
+    editor->SetToolColor(PickerBlue);
+    check("colour");
+    editor->Undo();
+    check("undo");
+    editor->Redo();
+    check("redo");
+    c.SelectObject(0);
+    check("blur selected");
+    input.Key(Qt::Key_Right, Qt::ShiftModifier);
+    check("blur nudged");
+    editor->SetGraphic(gtNumber);
+    input.Click(TPoint(20, 80));
+    input.Click(TPoint(40, 80));
+    check("markers");
+    c.SelectObject(c.GraphicObjectList().Count() - 2);
+    editor->DeleteGraphicObjects(dfSelected);
+    check("marker deleted");
+    editor->Undo();
+    check("marker back");
+    editor->ResizeImage(QSize(150, 75));
+    check("resized");
+    editor->Undo();
+    check("resize undone");
 }
 
 } // namespace

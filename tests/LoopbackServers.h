@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "ChildProcess.h"
+
 #include <QString>
 
 #include <memory>
@@ -22,7 +23,7 @@ public:
     QString FtpRoot() const { return FFtpRoot; }
 
 private:
-    std::unique_ptr<QProcess> FProcess;
+    std::unique_ptr<TChildProcess> FProcess;
     int FHttpPort = 0;
     int FFtpPort = 0;
     QString FFtpRoot;

@@ -23,16 +23,14 @@ bool TServiceStub::Start()
 {
     static QTemporaryDir dir;
     const QString portsFile = dir.filePath(QStringLiteral("ports"));
-    FProcess = std::make_unique<QProcess>();
-    FProcess->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FProcess->setStandardOutputFile(QProcess::nullDevice());
-    FProcess->start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral(GRABWIRE_SOURCE_DIR "/tools/service-stub/service_stub.py"),
-                     QStringLiteral("--ports-file"), portsFile,
-                     // Gone with the test process, however that ends.
-                     QStringLiteral("--exit-with"),
-                     QString::number(QCoreApplication::applicationPid())});
-    if (!FProcess->waitForStarted(5000)) {
+    FProcess = std::make_unique<TChildProcess>(
+        QStringLiteral("/usr/bin/python3"),
+        QStringList{QStringLiteral(GRABWIRE_SOURCE_DIR "/tools/service-stub/service_stub.py"),
+                    QStringLiteral("--ports-file"), portsFile,
+                    // Gone with the test process, however that ends.
+                    QStringLiteral("--exit-with"),
+                    QString::number(QCoreApplication::applicationPid())});
+    if (!FProcess->Started()) {
         return false;
     }
     for (int i = 0; i < 400 && FHost.isEmpty(); ++i) {
@@ -60,13 +58,7 @@ bool TServiceStub::Start()
 
 TServiceStub::~TServiceStub()
 {
-    if (FProcess) {
-        FProcess->terminate();
-        if (!FProcess->waitForFinished(5000)) {
-            FProcess->kill();
-            FProcess->waitForFinished(3000);
-        }
-    }
+    FProcess->Stop(5000);
 }
 
 QJsonDocument TServiceStub::Control(const QString& APathAndQuery) const

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QJsonDocument>
-#include <QProcess>
 #include <QString>
 
 #include <memory>
@@ -29,7 +30,7 @@ private:
     TServiceStub() = default;
     bool Start();
 
-    std::unique_ptr<QProcess> FProcess;
+    std::unique_ptr<TChildProcess> FProcess;
     QString FHost;
     int FFtpPort = 0;
 };

@@ -68,13 +68,13 @@ protected:
             if (AInspect) {
                 AInspect(static_cast<T&>(*AOp));
             }
+            done = true;
         };
         AOperation->OnException = [&](TOperation*, const std::exception& E) {
             std::lock_guard guard(lock);
             outcome.Exception = ExceptionMessage(E);
         };
         auto thread = TThread::Create<TOperationThread<TWebOperation>>();
-        thread->SetOnWaitTimeout({});
         T* raw = AOperation.get();
         thread->SendCommand(std::move(AOperation));
         if (AWhileRunning) {
@@ -83,9 +83,9 @@ protected:
                 [&](TWebOperation* AOp) { AWhileRunning(static_cast<T&>(*AOp)); });
         }
         // Freed right after completion: the queue is empty and nothing runs.
-        EXPECT_TRUE(test::WaitUntil(
-            [&] { return outcome.ExitCode != -100 && thread->CurrentOperation() == nullptr; },
-            20000));
+        EXPECT_TRUE(
+            test::WaitUntil([&] { return done && thread->CurrentOperation() == nullptr; }, 20000));
+        std::lock_guard guard(lock);
         return outcome;
     }
 

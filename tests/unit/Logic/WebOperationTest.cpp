@@ -1,6 +1,7 @@
 #include "Classes/Config.h"
 #include "Classes/Upload.h"
 #include "Logic/ServiceQueries.h"
+#include "ChildProcess.h"
 #include "ServiceStub.h"
 #include "TestEnvironment.h"
 #include "Utils/Logger.h"
@@ -159,27 +160,20 @@ public:
                        .arg(Port)
                        .toUtf8());
         file.close();
-        FProcess.start(QStringLiteral("/usr/bin/tinyproxy"),
-                       {QStringLiteral("-d"), QStringLiteral("-c"), conf});
-        FProcess.waitForStarted(5000);
+        FProcess = std::make_unique<test::TChildProcess>(
+            QStringLiteral("/usr/bin/tinyproxy"),
+            QStringList{QStringLiteral("-d"), QStringLiteral("-c"), conf});
         test::WaitUntil([this] {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, Port);
             return socket.waitForConnected(100);
         });
     }
-    ~TTinyProxy()
-    {
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(3000)) {
-            FProcess.kill();
-            FProcess.waitForFinished(3000);
-        }
-    }
+    ~TTinyProxy() { FProcess->Stop(); }
     quint16 Port = 0;
 
 private:
-    QProcess FProcess;
+    std::unique_ptr<test::TChildProcess> FProcess;
 };
 
 TEST_F(WebOperationTest,

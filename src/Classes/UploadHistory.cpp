@@ -5,10 +5,13 @@
 #include "Utils/ObjectPersist.h"
 #include "Utils/Utils.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace grabwire {
 
@@ -166,7 +169,15 @@ void TUploadHistoryRec::SetDateTime(TDateTime AValue)
 }
 QString TUploadHistoryRec::DateTimeStr() const
 {
-    return DateTimeToXMLStr(DateTime());
+    // The same text as DateTimeToXMLStr, built from the calendar alone: saving a full history
+    // formats a thousand moments, and no time-zone lookup is needed for any of them.
+    const TDateTime value = DateTime();
+    const double whole = std::trunc(value);
+    const auto minutes
+        = static_cast<int>(std::llround(std::fabs(value - whole) * 86400000.0) / 60000);
+    const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole) + minutes / 1440);
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d", date.year(), date.month(), date.day(),
+                             (minutes % 1440) / 60, minutes % 60);
 }
 void TUploadHistoryRec::SetDateTimeStr(const QString& AValue)
 {

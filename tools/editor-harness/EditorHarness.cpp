@@ -1,8 +1,8 @@
 // The editor control alone in a window. Keys (with Ctrl, so that plain keys still type into
 // text objects): F1..F12 pick the tools, Ctrl+Z undo, Ctrl+Y redo, Ctrl+D duplicate,
 // Ctrl+Shift+1..3 tool size, Ctrl+Shift+C cycle colours, Ctrl+S save the flattened picture as
-// IMAGE.out.png, Ctrl+Shift+X crop tool, Ctrl+R resize to half. The window title shows the tool,
-// the zoom and the history.
+// IMAGE.out.png (or $GRABWIRE_HARNESS_OUTPUT), Ctrl+Shift+X crop tool, Ctrl+R resize to half. The
+// window title shows the tool, the zoom and the history.
 #include "UI/ImageEditor/ImageEditor.h"
 #include "UI/ImageEditor/ToolParams.h"
 
@@ -122,6 +122,10 @@ int main(int argc, char* argv[])
     if (argc > 1) {
         image.load(QString::fromLocal8Bit(argv[1]));
         output = QString::fromLocal8Bit(argv[1]) + QStringLiteral(".out.png");
+    }
+    // Scripts ask for a plain format they can read back, such as ".ppm".
+    if (const QString path = qEnvironmentVariable("GRABWIRE_HARNESS_OUTPUT"); !path.isEmpty()) {
+        output = path;
     }
     if (image.isNull()) {
         // Without a picture, a test card: a gradient with a grid.

@@ -522,6 +522,39 @@ TEST_F(UploadOperationsTest, PackToZip_Should_PackAwkwardNamesAsTheyAre)
     EXPECT_TRUE(ZipEntryNames(folderArchive).contains(QStringLiteral("-folder ä/inner/deep.txt")));
 }
 
+TEST_F(UploadOperationsTest, PackToZip_Should_KeepThePasswordOffTheCommandLine)
+{
+    // A 7z first on the search path that notes its arguments and hands over to the real one.
+    const QString real = ArchiverProgram();
+    ASSERT_FALSE(real.isEmpty());
+    const QString bin = FFiles.filePath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString argvFile = FFiles.filePath(QStringLiteral("argv.txt"));
+    QFile script(bin + QStringLiteral("/7z"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexec '%2' \"$@\"\n")
+                     .arg(argvFile, real)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    const QString archive = FFiles.filePath(QStringLiteral("secret.zip"));
+    const QString file = UserFile(QStringLiteral("-p secret.txt"), "content");
+    const bool packed = PackToZip(archive, file, 5, QStringLiteral("Top secret 1"));
+    qputenv("PATH", path);
+    ASSERT_TRUE(packed);
+
+    const QStringList argv
+        = QString::fromUtf8(test::ReadAll(argvFile)).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(argv.join(u' ').contains(QStringLiteral("secret 1")));
+    EXPECT_TRUE(argv.contains(QStringLiteral("-p")));
+    ASSERT_TRUE(argv.contains(QStringLiteral("--")));
+    EXPECT_EQ(argv.mid(argv.indexOf(QStringLiteral("--")) + 1), (QStringList{archive, file}));
+    EXPECT_FALSE(ArchiveTestPasses(archive, QString()));
+    EXPECT_TRUE(ArchiveTestPasses(archive, QStringLiteral("Top secret 1")));
+}
+
 TEST_F(UploadOperationsTest, CancelDuringPacking_Should_End1223_WithNothingLeftOrRecorded)
 {
     const QStringList files{UserFile(QStringLiteral("big1.bin"), Noise(8 * 1048576)),

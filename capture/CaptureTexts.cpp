@@ -1,0 +1,26 @@
+#include "CaptureTexts.h"
+
+#include "Intf/Localizer.h"
+
+namespace grabwire {
+
+TCaptureTexts TCaptureTexts::From(ILocalizer* ALocalizer)
+{
+    TCaptureTexts texts;
+    if (!ALocalizer) {
+        return texts;
+    }
+    const auto take = [ALocalizer](int AStrID, QString& AText) {
+        const QString text = ALocalizer->Text(AStrID);
+        if (!text.isEmpty()) {
+            AText = text;
+        }
+    };
+    take(EditID, texts.Edit);
+    take(UploadID, texts.Upload);
+    take(CopyID, texts.Copy);
+    take(HintID, texts.Hint);
+    return texts;
+}
+
+} // namespace grabwire

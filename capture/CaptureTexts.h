@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace grabwire {
+
+class ILocalizer;
+
+// The overlay's visible texts, from the program's localizer. A text the language file lacks
+// falls back to the English one, so the bar never shows blank buttons.
+struct TCaptureTexts {
+    static constexpr int EditID = 2000;
+    static constexpr int UploadID = 2001;
+    static constexpr int CopyID = 2002;
+    static constexpr int HintID = 2003;
+
+    QString Edit = QStringLiteral("Edit");
+    QString Upload = QStringLiteral("Upload");
+    QString Copy = QStringLiteral("Copy");
+    QString Hint = QStringLiteral("Drag to select an area, or click a window. Esc cancels.");
+
+    // ALocalizer may be null (then the English texts stay).
+    static TCaptureTexts From(ILocalizer* ALocalizer);
+};
+
+} // namespace grabwire

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QMimeData;
+
+namespace grabwire {
+
+// Renders rich text (HTML) or plain text into an opaque picture: white page, the text's own
+// formatting, as wide as the text wants up to MaxWidth, as high as it needs up to MaxHeight
+// (what lies below is cut off). The text's references to pictures or style sheets are not
+// followed: nothing outside the text itself is read.
+class TTextRenderer {
+public:
+    static constexpr int MaxWidth = 800;
+    static constexpr int MinWidth = 16;
+    static constexpr int MaxHeight = 16000;
+    static constexpr int Margin = 8;
+
+    static QImage RenderHtml(const QString& AHtml);
+    static QImage RenderPlainText(const QString& AText);
+    // The clipboard's HTML, else its plain text; null when it holds neither (or only blanks).
+    static QImage RenderMimeData(const QMimeData& AData);
+};
+
+} // namespace grabwire

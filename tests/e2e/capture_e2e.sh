@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Region capture, clipboard rendering and window snapshots on a real X screen: its own Xvfb with
+# openbox, a window with a known pattern, and xdotool as the user's mouse and keyboard.
+# Usage: capture_e2e.sh <path to capture_driver> [scale factor]
+set -euo pipefail
+driver="$1"
+scale="${2:-1}"
+
+if [ -z "${GRABWIRE_E2E_DISPLAY:-}" ]; then
+    exec env GRABWIRE_E2E_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+        "$0" "$@"
+fi
+
+root=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/run"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+shot="$XDG_CONFIG_HOME/Grabwire/Temp/ScreenShot.bmp"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Waits (up to 10 s) until a window of that exact name exists; prints its id.
+wait_window() {
+    for _ in $(seq 100); do
+        if id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "window \"$1\" never appeared"
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window \"$1\" never went away"
+}
+
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+
+"$driver" pattern 40 40 600 400 "Pattern Window" >/dev/null &
+pids+=($!)
+pattern_id=$(wait_window "Pattern Window")
+
+# Starts a region capture, plays the input on the overlay, and checks the answer and the file.
+# Arguments: xdotool input, expected answer, then the screen area the file must show (or "none").
+region_case() {
+    local input="$1" expected="$2" area="$3"
+    rm -f "$shot"
+    QT_SCALE_FACTOR="$scale" "$driver" region >"$root/answer" &
+    local pid=$!
+    wait_window "Grabwire capture" >/dev/null
+    sleep 0.3 # let the overlay paint and take the keyboard
+    # shellcheck disable=SC2086
+    xdotool $input
+    wait "$pid" || fail "driver failed for: $input"
+    wait_gone "Grabwire capture"
+    local answer
+    answer=$(cat "$root/answer")
+    [ "$answer" = "$expected" ] || fail "answer \"$answer\" for \"$input\", expected \"$expected\""
+    if [ "$area" = none ]; then
+        [ ! -e "$shot" ] || fail "a file was written for: $input"
+    else
+        # shellcheck disable=SC2086
+        "$driver" verify $area || fail "wrong pixels for: $input"
+    fi
+    echo "ok: $input -> $answer"
+}
+
+drag="mousemove 100 100 mousedown 1 mousemove 180 140 mousemove 300 200 mouseup 1"
+region_case "$drag key Return" "captured=1 upload=0 copy=0" "100 100 200 100"
+region_case "$drag key ctrl+Return" "captured=1 upload=1 copy=0" "100 100 200 100"
+region_case "$drag key ctrl+c" "captured=1 upload=0 copy=1" "100 100 200 100"
+region_case "$drag key Escape" "captured=0 upload=0 copy=0" none
+region_case "key Escape" "captured=0 upload=0 copy=0" none
+# A click without a drag takes the window under the pointer.
+region_case "mousemove 300 300 click 1 key Return" "captured=1 upload=0 copy=0" "40 40 600 400"
+# Arrow keys: move right and down by one, then one narrower (a step is one logical pixel, so
+# the scale factor's number of screen pixels).
+region_case "$drag key Right key Down key shift+Left key Return" "captured=1 upload=0 copy=0" \
+    "$((100 + scale)) $((100 + scale)) $((200 - scale)) 100"
+
+# The window snapshot shows what the screen shows, a window lying over it included.
+QT_SCALE_FACTOR="$scale" "$driver" snapshot "$pattern_id" 40 40 600 400 "Pattern Window" \
+    || fail "snapshot of the pattern window"
+"$driver" solid 500 300 200 200 "Cover Window" >/dev/null &
+pids+=($!)
+wait_window "Cover Window" >/dev/null
+sleep 0.3
+QT_SCALE_FACTOR="$scale" "$driver" snapshot "$pattern_id" 40 40 600 400 "Pattern Window" \
+    500 300 200 200 || fail "snapshot of the covered pattern window"
+echo "ok: window snapshots"
+
+# HTML on the clipboard becomes ScreenShotClipbrd.bmp.
+QT_SCALE_FACTOR="$scale" "$driver" html || fail "clipboard HTML"
+echo "ok: clipboard HTML"
+
+# Clipboard pictures between programs: ours out as PNG and BMP, PNG or BMP of others in.
+clipboard_case() {
+    local offer="$1" check="$2"
+    # shellcheck disable=SC2086
+    "$driver" $offer >"$root/clip" &
+    local pid=$!
+    for _ in $(seq 100); do grep -q ready "$root/clip" && break; sleep 0.1; done
+    grep -q ready "$root/clip" || fail "clipboard owner never ready: $offer"
+    "$driver" "$check" || fail "$check after $offer"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    echo "ok: $offer -> $check"
+}
+clipboard_case clipcopy clippaste
+clipboard_case clipcopy clipformats
+clipboard_case "clipoffer png" clippaste
+clipboard_case "clipoffer bmp" clippaste

@@ -1,0 +1,148 @@
+#include "CaptureOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace grabwire;
+
+namespace {
+
+QImage Pattern(const QSize& ASize)
+{
+    QImage image(ASize, QImage::Format_RGB32);
+    for (int y = 0; y < ASize.height(); ++y) {
+        for (int x = 0; x < ASize.width(); ++x) {
+            image.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x * 3 + y * 5) & 0xff));
+        }
+    }
+    return image;
+}
+
+const QRect Desktop(0, 0, 400, 300);
+const QRect Window(50, 60, 120, 80);
+
+class CaptureOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FPattern = Pattern(Desktop.size());
+        TCaptureOptions options;
+        FOverlay
+            = std::make_unique<TCaptureOverlay>(TScreenSnapshot({TScreenPart{Desktop, FPattern}}),
+                                                QList<QRect>{Window}, options, TCaptureTexts());
+        FOverlay->show();
+    }
+
+    void Drag(const QPoint& AFrom, const QPoint& ATo)
+    {
+        QTest::mousePress(FOverlay.get(), Qt::LeftButton, Qt::NoModifier, AFrom);
+        QTest::mouseMove(FOverlay.get(), (AFrom + ATo) / 2);
+        QTest::mouseMove(FOverlay.get(), ATo);
+        QTest::mouseRelease(FOverlay.get(), Qt::LeftButton, Qt::NoModifier, ATo);
+    }
+
+    QImage FPattern;
+    std::unique_ptr<TCaptureOverlay> FOverlay;
+};
+
+} // namespace
+
+TEST_F(CaptureOverlayTest, DragSelectsExactlyThosePixels)
+{
+    Drag({100, 100}, {300, 200});
+    EXPECT_EQ(FOverlay->Region().Selection(), QRect(100, 100, 200, 100));
+    EXPECT_EQ(FOverlay->SelectedImage(), FPattern.copy(100, 100, 200, 100));
+    EXPECT_EQ(FOverlay->Action(), TCaptureAction::caNone);
+}
+
+TEST_F(CaptureOverlayTest, ClickSelectsTheWindowUnderThePointer)
+{
+    QTest::mouseClick(FOverlay.get(), Qt::LeftButton, Qt::NoModifier, {60, 70});
+    EXPECT_EQ(FOverlay->Region().Selection(), Window);
+    EXPECT_EQ(FOverlay->SelectedImage(), FPattern.copy(Window));
+}
+
+TEST_F(CaptureOverlayTest, KeysEndTheCaptureWithTheirAction)
+{
+    struct TCase {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        TCaptureAction Action;
+    };
+    const std::vector<TCase> cases{
+        {Qt::Key_Return, Qt::NoModifier, TCaptureAction::caEdit},
+        {Qt::Key_Return, Qt::ControlModifier, TCaptureAction::caUpload},
+        {Qt::Key_C, Qt::ControlModifier, TCaptureAction::caCopy},
+        {Qt::Key_Escape, Qt::NoModifier, TCaptureAction::caCancel},
+    };
+    for (const TCase& c : cases) {
+        SetUp();
+        int finished = 0;
+        FOverlay->SetOnFinished([&finished] { ++finished; });
+        Drag({10, 10}, {50, 40});
+        QTest::keyClick(FOverlay.get(), static_cast<Qt::Key>(c.Key), c.Modifiers);
+        EXPECT_EQ(FOverlay->Action(), c.Action) << c.Key;
+        EXPECT_EQ(finished, 1);
+        EXPECT_FALSE(FOverlay->isVisible());
+    }
+}
+
+TEST_F(CaptureOverlayTest, ActionKeysNeedASelectionButEscDoesNot)
+{
+    QTest::keyClick(FOverlay.get(), Qt::Key_Return);
+    QTest::keyClick(FOverlay.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(FOverlay->Action(), TCaptureAction::caNone);
+    QTest::keyClick(FOverlay.get(), Qt::Key_Escape);
+    EXPECT_EQ(FOverlay->Action(), TCaptureAction::caCancel);
+}
+
+TEST_F(CaptureOverlayTest, BarButtonsEndTheCaptureWithTheirAction)
+{
+    for (size_t i = 0; i < ActionBarActions.size(); ++i) {
+        SetUp();
+        Drag({100, 100}, {300, 200});
+        const TActionBar bar = FOverlay->ActionBar();
+        ASSERT_FALSE(bar.Bar.isEmpty());
+        QTest::mouseClick(FOverlay.get(), Qt::LeftButton, Qt::NoModifier, bar.Buttons[i].center());
+        EXPECT_EQ(FOverlay->Action(), ActionBarActions[i]);
+        // The click on the bar did not touch the selection.
+        EXPECT_EQ(FOverlay->Region().Selection(), QRect(100, 100, 200, 100));
+    }
+}
+
+TEST_F(CaptureOverlayTest, ArrowKeysNudgeTheSelection)
+{
+    Drag({100, 100}, {300, 200});
+    QTest::keyClick(FOverlay.get(), Qt::Key_Right);
+    QTest::keyClick(FOverlay.get(), Qt::Key_Down);
+    QTest::keyClick(FOverlay.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(FOverlay->Region().Selection(), QRect(101, 101, 199, 100));
+    EXPECT_EQ(FOverlay->SelectedImage(), FPattern.copy(101, 101, 199, 100));
+}
+
+TEST_F(CaptureOverlayTest, RightClickDropsTheSelectionThenCancels)
+{
+    Drag({100, 100}, {300, 200});
+    QTest::mouseClick(FOverlay.get(), Qt::RightButton, Qt::NoModifier, {10, 10});
+    EXPECT_FALSE(FOverlay->Region().HasSelection());
+    EXPECT_EQ(FOverlay->Action(), TCaptureAction::caNone);
+    QTest::mouseClick(FOverlay.get(), Qt::RightButton, Qt::NoModifier, {10, 10});
+    EXPECT_EQ(FOverlay->Action(), TCaptureAction::caCancel);
+}
+
+TEST_F(CaptureOverlayTest, PaintsTheSnapshotDimmedOutsideTheSelection)
+{
+    Drag({100, 100}, {300, 200});
+    QTest::mouseMove(FOverlay.get(), {390, 290}); // pointer away from what is checked
+    const QImage shown = FOverlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), Desktop.size());
+    // Inside the selection (clear of its frame and handles): the picture itself.
+    EXPECT_EQ(shown.pixel(200, 150), FPattern.pixel(200, 150));
+    // Outside: darker.
+    const QRgb outside = shown.pixel(20, 250);
+    EXPECT_LT(qGray(outside), qGray(FPattern.pixel(20, 250)));
+}

@@ -79,6 +79,16 @@ uint16_t EditorKeyCode(int AKey)
     }
 }
 
+// Runs an event's handling; an error never crosses back into Qt's event dispatch, it is logged.
+template <typename TFunction> void Guarded(const char* AContext, TFunction&& AFunction)
+{
+    try {
+        AFunction();
+    } catch (const std::exception& E) {
+        VxLogException(E, QString::fromLatin1(AContext));
+    }
+}
+
 } // namespace
 
 void KeyEventToEditorKey(const QKeyEvent& AEvent, uint16_t& AKey, QChar& AKeyChar)
@@ -155,7 +165,11 @@ void TImageEditor::paintEvent(QPaintEvent* /*AEvent*/)
     if (c.Bitmap().isNull()) {
         return;
     }
-    const QImage* shown = &c.ComposeForScreen();
+    const QImage* shown = nullptr;
+    Guarded("TImageEditor.Paint", [&] { shown = &c.ComposeForScreen(); });
+    if (!shown) {
+        return;
+    }
     QImage guided;
     TPoint guide;
     if (c.CropGuide(guide)) {
@@ -195,8 +209,10 @@ void TImageEditor::resizeEvent(QResizeEvent* AEvent)
 void TImageEditor::mousePressEvent(QMouseEvent* AEvent)
 {
     if (const auto button = EditorButton(AEvent->button())) {
-        FController->MouseDown(*button, AEvent->modifiers(), AEvent->position().x(),
-                               AEvent->position().y());
+        Guarded(" TImageEditor.MouseDown ", [&] {
+            FController->MouseDown(*button, AEvent->modifiers(), AEvent->position().x(),
+                                   AEvent->position().y());
+        });
     }
     QWidget::mousePressEvent(AEvent);
 }
@@ -211,8 +227,10 @@ void TImageEditor::mouseReleaseEvent(QMouseEvent* AEvent)
 {
     const auto button = EditorButton(AEvent->button());
     if (button) {
-        FController->MouseUp(*button, AEvent->modifiers(), AEvent->position().x(),
-                             AEvent->position().y());
+        Guarded(" TImageEditor.MouseUp ", [&] {
+            FController->MouseUp(*button, AEvent->modifiers(), AEvent->position().x(),
+                                 AEvent->position().y());
+        });
     }
     if (button != mbMiddle) {
         QWidget::mouseReleaseEvent(AEvent);
@@ -223,7 +241,8 @@ void TImageEditor::wheelEvent(QWheelEvent* AEvent)
 {
     const int delta
         = AEvent->angleDelta().y() != 0 ? AEvent->angleDelta().y() : AEvent->angleDelta().x();
-    FController->MouseWheel(AEvent->modifiers(), delta);
+    Guarded(" TImageEditor.MouseWheel ",
+            [&] { FController->MouseWheel(AEvent->modifiers(), delta); });
     AEvent->accept();
 }
 
@@ -236,7 +255,8 @@ void TImageEditor::keyPressEvent(QKeyEvent* AEvent)
         QWidget::keyPressEvent(AEvent);
         return;
     }
-    FController->KeyDown(key, keyChar, AEvent->modifiers());
+    Guarded(" TImageEditor.KeyDown ",
+            [&] { FController->KeyDown(key, keyChar, AEvent->modifiers()); });
     AEvent->accept();
 }
 

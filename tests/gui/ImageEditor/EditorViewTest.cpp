@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
+#include <QTest>
+
 namespace grabwire {
 namespace {
 
@@ -190,6 +195,59 @@ TEST(EditorScroll, KeysScrollByTheirSteps)
     EXPECT_EQ(editor->VScroll().Current, 0);
     input.Key(Qt::Key_Left);
     EXPECT_EQ(editor->HScroll().Current, 595);
+}
+
+} // namespace
+} // namespace grabwire
+
+namespace grabwire {
+namespace {
+
+struct TRightDragCase {
+    float From;
+    int Up;
+    float To;
+};
+
+class EditorRightDragZoom : public ::testing::TestWithParam<TRightDragCase> { };
+
+// Dragging upwards with the right button zooms in: a hundredth per pixel from zoom 1 up, a
+// five-hundredth below.
+TEST_P(EditorRightDragZoom, WithNoTool)
+{
+    const TRightDragCase c = GetParam();
+    auto editor = test::MakeEditor(test::BusyPicture(300, 300));
+    editor->SetScale(c.From);
+    const QPointF start(200, 250);
+    QTest::mousePress(editor.get(), Qt::RightButton, {}, start.toPoint());
+    QMouseEvent move(QEvent::MouseMove, start - QPointF(0, c.Up),
+                     editor->mapToGlobal(start - QPointF(0, c.Up)), Qt::NoButton, Qt::RightButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(editor.get(), &move);
+    QTest::mouseRelease(editor.get(), Qt::RightButton, {}, (start - QPointF(0, c.Up)).toPoint());
+    EXPECT_NEAR(editor->Scale(), c.To, 1e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, EditorRightDragZoom,
+                         ::testing::Values(TRightDragCase{1.0f, 50, 1.5f},
+                                           TRightDragCase{2.0f, -50, 1.5f},
+                                           TRightDragCase{0.5f, 50, 0.6f}));
+
+TEST(EditorFocus, ReceivingTheFocusMakesTheControlActive)
+{
+    auto editor = test::MakeEditor(test::BusyPicture(50, 50));
+    int changes = 0;
+    editor->SetOnActiveChange([&] {
+        EXPECT_TRUE(editor->Active());
+        ++changes;
+    });
+    EXPECT_FALSE(editor->Active());
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(editor.get(), &focus);
+    EXPECT_EQ(changes, 1);
+    QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(editor.get(), &away);
+    EXPECT_TRUE(editor->Active());
 }
 
 } // namespace

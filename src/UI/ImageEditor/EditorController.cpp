@@ -15,6 +15,24 @@
 
 namespace grabwire {
 
+TPoint DuplicateShift(const TRect& ASource, const QSize& AImage)
+{
+    const TRect& r = ASource;
+    int32_t dx = DuplicateOffset;
+    int32_t dy = DuplicateOffset;
+    if (r.Right + DuplicateOffset > AImage.width() && r.Left - DuplicateOffset >= 0) {
+        dx = -DuplicateOffset;
+    } else if (r.Right + DuplicateOffset > AImage.width()) {
+        dx = 0;
+    }
+    if (r.Bottom + DuplicateOffset > AImage.height() && r.Top - DuplicateOffset >= 0 && dx == 0) {
+        dy = -DuplicateOffset;
+    } else if (r.Bottom + DuplicateOffset > AImage.height()) {
+        dy = 0;
+    }
+    return {dx, dy};
+}
+
 TEditorController::TEditorController(IEditorSurface& ASurface)
     : FSurface(ASurface)
 {
@@ -445,22 +463,8 @@ TGraphicObj* TEditorController::DuplicateSelectedObject(bool AOffset)
     }
     if (AOffset) {
         const TRect r = source->BoundsRect();
-        const int32_t width = FBitmap.width();
-        const int32_t height = FBitmap.height();
         copy->SetMovePoint(TPoint(r.Left, r.Top));
-        int32_t dx = DuplicateOffset;
-        int32_t dy = DuplicateOffset;
-        if (r.Right + DuplicateOffset > width && r.Left - DuplicateOffset >= 0) {
-            dx = -DuplicateOffset;
-        } else if (r.Right + DuplicateOffset > width) {
-            dx = 0;
-        }
-        if (r.Bottom + DuplicateOffset > height && r.Top - DuplicateOffset >= 0 && dx == 0) {
-            dy = -DuplicateOffset;
-        } else if (r.Bottom + DuplicateOffset > height) {
-            dy = 0;
-        }
-        copy->Translate(TPoint(r.Left + dx, r.Top + dy));
+        copy->Translate(r.TopLeft() + DuplicateShift(r, FBitmap.size()));
         Repaint();
     }
     FComposer.Invalidate();

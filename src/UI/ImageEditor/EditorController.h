@@ -36,6 +36,11 @@ protected:
     ~IEditorSurface() = default;
 };
 
+// How far a duplicate of an object with the bounds ASource moves from it in an image of AImage:
+// 5 right and 5 down, turned left at the right edge when there is room, and up at the bottom
+// only when it cannot move sideways.
+TPoint DuplicateShift(const TRect& ASource, const QSize& AImage);
+
 using TEditorNotify = std::function<void()>;
 using TTextEvent = std::function<bool(TGraphicObj* AGO, QString& AText)>;
 using TBigImageQuestion = std::function<TBigImageAnswer()>;

@@ -60,6 +60,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TDuplicateCase{"bottom edge", TRect(20, 80, 40, 98), TPoint(25, 80)},
                       TDuplicateCase{"bottom, full width", TRect(2, 80, 98, 98), TPoint(2, 75)}));
 
+struct TShiftCase {
+    TRect Source;
+    TPoint Shift;
+};
+
+class EditorDuplicateShift : public ::testing::TestWithParam<TShiftCase> { };
+
+TEST_P(EditorDuplicateShift, InAHundredByHundredImage)
+{
+    EXPECT_EQ(DuplicateShift(GetParam().Source, QSize(100, 100)), GetParam().Shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, EditorDuplicateShift,
+                         ::testing::Values(TShiftCase{TRect(20, 20, 40, 40), TPoint(5, 5)},
+                                           TShiftCase{TRect(20, 20, 95, 95), TPoint(5, 5)},
+                                           TShiftCase{TRect(20, 20, 96, 40), TPoint(-5, 5)},
+                                           TShiftCase{TRect(2, 20, 96, 40), TPoint(0, 5)},
+                                           TShiftCase{TRect(20, 20, 40, 96), TPoint(5, 0)},
+                                           TShiftCase{TRect(2, 10, 96, 96), TPoint(0, -5)},
+                                           TShiftCase{TRect(2, 3, 96, 98), TPoint(0, 0)}));
+
 TEST(EditorDuplicate, NothingSelectedGivesNothingAndAnEmptyTextBoxItself)
 {
     auto editor = MakeEditor(BusyPicture(100, 100));

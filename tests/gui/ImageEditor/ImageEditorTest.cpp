@@ -3,6 +3,7 @@
 
 #include "Platform/KeyState.h"
 #include "UI/ImageEditor/EditorComposer.h"
+#include "UI/ImageEditor/ToolCursors.h"
 #include "UI/ImageEditor/Tools.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +391,71 @@ TEST(EditorPaint, KeptCompositionFollowsEveryEdit)
     check("resized");
     editor->Undo();
     check("resize undone");
+}
+
+} // namespace
+} // namespace grabwire
+
+namespace grabwire {
+namespace {
+
+TEST(EditorCursor, KnotsAndBodiesOfTheSelectedObject)
+{
+    auto editor = test::MakeEditor(test::BusyPicture(200, 100));
+    editor->SetGraphic(gtRectangle);
+    test::TEditorInput input(*editor);
+    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    input.Move(TPoint(60, 50));
+    EXPECT_EQ(editor->ShownCursor(), ecSizeAll);
+    input.Move(TPoint(40, 20));
+    EXPECT_EQ(editor->ShownCursor(), ecHand);
+    input.Move(TPoint(150, 80));
+    EXPECT_EQ(editor->ShownCursor(), ecTool);
+    editor->SetGraphic(gtImage);
+    EXPECT_EQ(editor->ShownCursor(), ecCross);
+}
+
+struct TCursorCase {
+    TGraphic Tool;
+    const char* Name;
+    QSize Size;
+};
+
+class EditorToolCursors : public ::testing::TestWithParam<TCursorCase> { };
+
+TEST_P(EditorToolCursors, NamesSizesAndPictures)
+{
+    const TCursorCase c = GetParam();
+    EXPECT_EQ(ToolCursorName(c.Tool, 2), QString::fromLatin1(c.Name));
+    const QPixmap small = ToolCursorPixmap(c.Tool, 1);
+    EXPECT_EQ(small.size(), c.Size);
+    // Something is drawn besides the cross.
+    const QImage picture = small.toImage();
+    int inked = 0;
+    for (int y = 16; y < picture.height(); ++y) {
+        for (int x = 16; x < picture.width(); ++x) {
+            inked += qAlpha(picture.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, EditorToolCursors,
+    ::testing::Values(TCursorCase{gtLine, "CUR_Line2", QSize(32, 32)},
+                      TCursorCase{gtArrow, "CUR_Arrow2", QSize(32, 32)},
+                      TCursorCase{gtPen, "CUR_Draw2", QSize(32, 32)},
+                      TCursorCase{gtRectangle, "CUR_Rectangle2", QSize(32, 32)},
+                      TCursorCase{gtEllipse, "CUR_Ellipse2", QSize(48, 48)},
+                      TCursorCase{gtTextBalloon, "CUR_Comment2", QSize(34, 36)},
+                      TCursorCase{gtMarker, "CUR_Marker2", QSize(48, 48)},
+                      TCursorCase{gtBlur, "CUR_Blur", QSize(32, 32)},
+                      TCursorCase{gtText, "CUR_Text2", QSize(32, 32)},
+                      TCursorCase{gtNumber, "CUR_Counter2", QSize(64, 64)}));
+
+TEST(EditorToolCursors, SizesDiffer)
+{
+    EXPECT_NE(ToolCursorPixmap(gtLine, 1).toImage(), ToolCursorPixmap(gtLine, 3).toImage());
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 //   capture_driver snapshot WID X Y W H TITLE [CX CY CW CH]
 //                                            SnapShotWindow gives the pattern of that area (with
 //                                            the green cover over CX CY CW CH) and the title
+//   capture_driver solidwm X Y W H TITLE     a green window the window manager decorates
+//   capture_driver snapshotframe WID FX FY FW FH TITLE CX CY CW CH
+//                                            SnapShotWindow gives the frame's area (FX ...) with
+//                                            the green client area at CX CY CW CH, and the title
 //   capture_driver clipcopy                  CopyToClipboard of a test picture; serves it until
 //                                            killed
 //   capture_driver clipoffer FORMAT          offers the test picture as image/FORMAT only
@@ -49,8 +53,10 @@ const QRgb CoverColor = qRgb(0, 200, 0);
 
 class TPictureWindow final : public QWidget {
 public:
-    TPictureWindow(const QRect& AGeometry, const QString& ATitle, bool APattern)
-        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
+    TPictureWindow(const QRect& AGeometry, const QString& ATitle, bool APattern,
+                   bool AManaged = false)
+        : QWidget(nullptr,
+                  AManaged ? Qt::Window : Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
         , FImage(AGeometry.size(), QImage::Format_RGB32)
     {
         for (int y = 0; y < FImage.height(); ++y) {
@@ -165,6 +171,34 @@ int Snapshot(int AArgc, char** AArgv)
     return Compare(picture, RectArg(AArgv + 3), cover);
 }
 
+int SnapshotFrame(char** AArgv)
+{
+    QImage picture;
+    QString caption;
+    SnapShotWindow(static_cast<WId>(QByteArray(AArgv[2]).toULongLong()), picture, caption);
+    const QRect frame = RectArg(AArgv + 3);
+    const QRect client = RectArg(AArgv + 8);
+    if (caption != QString::fromUtf8(AArgv[7])) {
+        std::printf("caption \"%s\"\n", qPrintable(caption));
+        return 1;
+    }
+    if (picture.size() != frame.size()) {
+        std::printf("size %dx%d, expected the frame's %dx%d\n", picture.width(), picture.height(),
+                    frame.width(), frame.height());
+        return 1;
+    }
+    const QRect inside = client.translated(-frame.topLeft());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if ((picture.pixel(x, y) | 0xff000000u) != CoverColor) {
+                std::printf("client pixel %d,%d is %08x\n", x, y, picture.pixel(x, y));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 // The clipboard's test picture: the pattern of a small area, half transparent in its first row.
 QImage ClipboardPicture()
 {
@@ -235,6 +269,14 @@ int main(int argc, char** argv)
                               command == QStringLiteral("pattern"));
         window.show();
         return app.exec();
+    }
+    if (command == QStringLiteral("solidwm") && argc >= 7) {
+        TPictureWindow window(RectArg(argv + 2), QString::fromUtf8(argv[6]), false, true);
+        window.show();
+        return app.exec();
+    }
+    if (command == QStringLiteral("snapshotframe") && argc >= 12) {
+        return SnapshotFrame(argv);
     }
     if (command == QStringLiteral("region")) {
         return Region();

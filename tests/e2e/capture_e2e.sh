@@ -6,18 +6,24 @@ set -euo pipefail
 driver="$1"
 scale="${2:-1}"
 
-if [ -z "${GRABWIRE_E2E_DISPLAY:-}" ]; then
-    exec env GRABWIRE_E2E_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-        "$0" "$@"
-fi
-
 root=$(mktemp -d)
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     rm -rf "$root"
 }
 trap cleanup EXIT
+
+# Our own X server on a display number the server picks itself (-displayfd), so tests running
+# side by side never race for one.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$root/display" ] && break
+    sleep 0.1
+done
+[ -s "$root/display" ] || { cat "$root/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$root/display")"
 
 export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/run"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -103,6 +109,33 @@ sleep 0.3
 QT_SCALE_FACTOR="$scale" "$driver" snapshot "$pattern_id" 40 40 600 400 "Pattern Window" \
     500 300 200 200 || fail "snapshot of the covered pattern window"
 echo "ok: window snapshots"
+
+# A decorated window: the snapshot takes its frame too. (At scale 1 only: the decoration's odd
+# pixel sizes have no exact logical counterpart at other scales.)
+if [ "$scale" = 1 ]; then
+    "$driver" solidwm 800 500 200 120 "Framed Window" >/dev/null &
+    pids+=($!)
+    framed_id=$(wait_window "Framed Window")
+    extents=""
+    for _ in $(seq 50); do
+        extents=$(xprop -id "$framed_id" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' \
+            | tr -d ' ' || true)
+        [ -n "$extents" ] && break
+        sleep 0.1
+    done
+    [ -n "$extents" ] || fail "the window manager gave no frame extents"
+    sleep 0.3 # let the window paint
+    IFS=, read -r left right top bottom <<<"$extents"
+    info=$(xwininfo -id "$framed_id")
+    cx=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    cy=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    cw=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+    ch=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+    "$driver" snapshotframe "$framed_id" $((cx - left)) $((cy - top)) $((cw + left + right)) \
+        $((ch + top + bottom)) "Framed Window" "$cx" "$cy" "$cw" "$ch" \
+        || fail "snapshot of the decorated window"
+    echo "ok: decorated window snapshot (extents $extents)"
+fi
 
 # HTML on the clipboard becomes ScreenShotClipbrd.bmp.
 QT_SCALE_FACTOR="$scale" "$driver" html || fail "clipboard HTML"

@@ -1,6 +1,6 @@
 // Speed of the editor control: one mouse-move step of a rectangle drag over a 4K picture that
-// holds 300 objects (20 of them blurs), with and without the kept composition, and the
-// flattened picture of the same.
+// holds 300 objects (20 of them blurs), with and without the kept composition, a move without a
+// button over them, and the flattened picture of the same.
 
 #include "UI/ImageEditor/ImageEditor.h"
 #include "UI/ImageEditor/Tools.h"
@@ -139,6 +139,19 @@ void BM_DragRectangleStep4K300ObjectsUncached(benchmark::State& AState)
     DragStep(AState, false);
 }
 BENCHMARK(BM_DragRectangleStep4K300ObjectsUncached)->Unit(benchmark::kMillisecond);
+
+// A mouse move without a button: the hit test over 300 objects and the cursor, no repaint.
+void BM_HoverStep4K300Objects(benchmark::State& AState)
+{
+    TDragFixture fixture(true);
+    fixture.Editor->SetGraphic(gtNone);
+    int i = 0;
+    for (auto _ : AState) {
+        const double d = i++ % 500;
+        fixture.Send(QEvent::MouseMove, QPointF(100 + 2 * d, 100 + d), Qt::NoButton);
+    }
+}
+BENCHMARK(BM_HoverStep4K300Objects)->Unit(benchmark::kMicrosecond);
 
 // The flattened picture after an edit below (nothing composed can be reused but the blurs).
 void BM_GetAsBitmap4K300Objects(benchmark::State& AState)

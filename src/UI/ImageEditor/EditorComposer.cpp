@@ -37,6 +37,16 @@ void PutArea(QImage& ATarget, const QPoint& AAt, const QImage& ASource)
     }
 }
 
+// The pixels of AArea from ASource into the same place of ATarget, both of the same size.
+void CopyArea(QImage& ATarget, const QImage& ASource, const QRect& AArea)
+{
+    const auto rowBytes = std::size_t(AArea.width()) * 4;
+    const auto offset = std::size_t(AArea.left()) * 4;
+    for (int y = AArea.top(); y <= AArea.bottom(); ++y) {
+        std::memcpy(ATarget.scanLine(y) + offset, ASource.constScanLine(y) + offset, rowBytes);
+    }
+}
+
 } // namespace
 
 void TEditorComposer::Invalidate()
@@ -118,7 +128,7 @@ void TEditorComposer::PaintObject(TGraphicObj& AObject, QImage& ABitmap)
 }
 
 const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjectList& AObjects,
-                                       TGraphicObj* ACurrent)
+                                       TGraphicObj* ACurrent, const QRect& AArea)
 {
     if (!FCaching) {
         FResult = EditorCopy(AImage);
@@ -146,11 +156,21 @@ const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjec
         FBelowValid = true;
     }
     if (!ACurrent) {
-        FResult = QImage();
         return FBelow;
     }
-    // Painting detaches the shared copy: the layer below stays as it was.
-    FResult = FBelow;
+    QRect area = AArea.isNull() ? FBelow.rect() : AArea & FBelow.rect();
+    if (ACurrent->GraphicType() == gtBlur && ACurrent->Completed()) {
+        // A settled blur reads its whole box, wherever the screen ends.
+        area = FBelow.rect();
+    }
+    if (FResult.size() != FBelow.size() || FResult.format() != FBelow.format()) {
+        FResult = QImage(FBelow.size(), FBelow.format());
+    }
+    // The copy below the current object is restored only where it is looked at: a drag step
+    // over a large picture then moves a screenful of pixels, not the whole picture.
+    if (!area.isEmpty()) {
+        CopyArea(FResult, FBelow, area);
+    }
     PaintObject(*ACurrent, FResult);
     return FResult;
 }

@@ -19,9 +19,13 @@ namespace grabwire {
 // pixel-identical to composing everything afresh.
 class TEditorComposer {
 public:
-    // The composition for the screen. The reference stays valid until the next call.
+    // The composition for the screen, exact inside AArea (the part of the picture on screen; a
+    // null rectangle means all of it). Outside AArea the pixels may be out of date: the current
+    // object is laid onto a restored copy of that area only, as no object but a settled blur
+    // reads the picture beyond the pixels it paints. The reference stays valid until the next
+    // call.
     const QImage& Compose(const QImage& AImage, const TGraphicObjectList& AObjects,
-                          TGraphicObj* ACurrent);
+                          TGraphicObj* ACurrent, const QRect& AArea = QRect());
     // The flattened picture: the image and every complete object in list order.
     QImage Flatten(const QImage& AImage, const TGraphicObjectList& AObjects);
     // Something below the current object changed in a way the composer cannot see (an object's

@@ -146,10 +146,18 @@ void TEditorController::ScrollImage(int32_t HNewPos, int32_t VNewPos, bool AHorz
     Repaint();
 }
 
-const QImage& TEditorController::ComposeForScreen()
+const QImage& TEditorController::ComposeForScreen(const QRect& AVisible)
 {
     TGraphicObj* current = FGraphicObject ? FGraphicObject : SelectedObject();
-    return FComposer.Compose(FBitmap, FGraphicObjectList, current);
+    return FComposer.Compose(FBitmap, FGraphicObjectList, current, AVisible);
+}
+
+QRect TEditorController::VisibleArea() const
+{
+    const QSize client = FView.ClientSize();
+    const TPoint from = FView.ClientToBitmap(TPoint(0, 0), true, true);
+    const TPoint to = FView.ClientToBitmap(TPoint(client.width(), client.height()), false, true);
+    return QRect(from, QSize(to.x() - from.x(), to.y() - from.y()));
 }
 
 QImage TEditorController::GetAsBitmap()

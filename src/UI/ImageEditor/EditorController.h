@@ -93,7 +93,10 @@ public:
     void ScrollingPainted() { FIsScrolling = false; }
 
     // Composition.
-    const QImage& ComposeForScreen();
+    // The picture as shown, exact inside AVisible (image coordinates; null: everywhere).
+    const QImage& ComposeForScreen(const QRect& AVisible = QRect());
+    // The part of the picture that the control shows.
+    QRect VisibleArea() const;
     QImage GetAsBitmap();
     TEditorComposer& Composer() { return FComposer; }
     // The crop guide position: the image point of the last mouse position, when inside.

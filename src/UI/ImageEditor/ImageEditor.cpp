@@ -165,8 +165,12 @@ void TImageEditor::paintEvent(QPaintEvent* /*AEvent*/)
     if (c.Bitmap().isNull()) {
         return;
     }
+    const QRect source = c.VisibleArea();
+    if (source.isEmpty()) {
+        return;
+    }
     const QImage* shown = nullptr;
-    Guarded("TImageEditor.Paint", [&] { shown = &c.ComposeForScreen(); });
+    Guarded("TImageEditor.Paint", [&] { shown = &c.ComposeForScreen(source); });
     if (!shown) {
         return;
     }
@@ -182,21 +186,16 @@ void TImageEditor::paintEvent(QPaintEvent* /*AEvent*/)
             VxLogException(E, QStringLiteral("TImageEditor.Paint"));
         }
     }
-    const TPoint from = c.ClientToBitmap(TPoint(0, 0), true, true);
-    const TPoint to = c.ClientToBitmap(TPoint(width(), height()), false, true);
-    const QRect source(from, QSize(to.x() - from.x(), to.y() - from.y()));
-    if (!source.isEmpty()) {
-        // Placed exactly where the mapping puts its pixels, so knots and hit areas line up with
-        // the picture at any zoom and scroll position.
-        const float s = c.GetScale();
-        const TPoint origin
-            = c.View().TopLeft() - TPoint(c.View().HScroll().Current, c.View().VScroll().Current);
-        const QRectF target(origin.x() + from.x() * double(s), origin.y() + from.y() * double(s),
-                            source.width() * double(s), source.height() * double(s));
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.setOpacity(1.0);
-        painter.drawImage(target, *shown, source);
-    }
+    // Placed exactly where the mapping puts its pixels, so knots and hit areas line up with the
+    // picture at any zoom and scroll position.
+    const double s = c.GetScale();
+    const TPoint origin
+        = c.View().TopLeft() - TPoint(c.View().HScroll().Current, c.View().VScroll().Current);
+    const QRectF target(origin.x() + source.left() * s, origin.y() + source.top() * s,
+                        source.width() * s, source.height() * s);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setOpacity(1.0);
+    painter.drawImage(target, *shown, source);
     c.ScrollingPainted();
 }
 

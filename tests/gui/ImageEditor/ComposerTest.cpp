@@ -71,6 +71,10 @@ TEST(EditorComposer, CachedCompositionEqualsThePlainOne)
                 const QImage a = cached.Compose(picture, objects, current).copy();
                 const QImage b = plain.Compose(picture, objects, current).copy();
                 ASSERT_EQ(a, b) << "round " << round << " step " << step << " move " << move;
+                // Only a part on screen: exact there.
+                const QRect area(move * 30, step * 5, 120, 90);
+                const QImage part = cached.Compose(picture, objects, current, area).copy(area);
+                ASSERT_EQ(part, b.copy(area)) << "round " << round << " step " << step;
             }
             ASSERT_EQ(cached.Flatten(picture, objects), plain.Flatten(picture, objects));
         }

@@ -346,15 +346,19 @@ TEST(EditorPaint, ZoomedPixelsStaySharpAndInPlace)
 // one made afresh.
 TEST(EditorPaint, KeptCompositionFollowsEveryEdit)
 {
-    auto editor = test::MakeEditor(test::BusyPicture(200, 100));
+    // Larger than the control, scrolled: only a part of it is on screen.
+    auto editor = test::MakeEditor(test::BusyPicture(600, 500));
+    editor->ScrollImage(20, 30, true, true);
     test::TEditorInput input(*editor);
     TEditorComposer plain;
     plain.SetCaching(false);
     TEditorController& c = editor->Controller();
     const auto check = [&](const char* AStep) {
         TGraphicObj* current = c.GraphicObject() ? c.GraphicObject() : c.SelectedObject();
-        const QImage kept = c.ComposeForScreen().copy();
-        EXPECT_EQ(kept, plain.Compose(c.Bitmap(), c.GraphicObjectList(), current)) << AStep;
+        const QRect visible = c.VisibleArea();
+        const QImage kept = c.ComposeForScreen(visible).copy(visible);
+        EXPECT_EQ(kept, plain.Compose(c.Bitmap(), c.GraphicObjectList(), current).copy(visible))
+            << AStep;
     };
     editor->SetGraphic(gtBlur);
     input.Drag(TPoint(10, 10), TPoint(90, 60));

@@ -14,8 +14,6 @@
 #include <QSaveFile>
 #include <QThread>
 
-#include <exception>
-
 #define GRABWIRE_CAPTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace grabwire {
@@ -89,23 +87,16 @@ bool RenderClipboard(IConfig& AConfig)
     return SaveBitmap(TTextRenderer::RenderMimeData(*data), fileName);
 }
 
-// Runs AWork, turning any failure into false, and lets the events the work left behind for its
-// own objects run out before the library can be unloaded.
+// Runs AWork, turning any failure into false. (Everything the work creates is gone when it
+// returns: the overlay and the text document live on its stack, so nothing of the library is
+// left behind when the program unloads it.)
 template <class F> TWordBool Guarded(F&& AWork) noexcept
 {
-    bool result = false;
     try {
-        result = AWork();
-    } catch (const std::exception&) {
-        result = false;
+        return AWork() ? WordBoolTrue : WordBoolFalse;
     } catch (...) {
-        result = false;
+        return WordBoolFalse;
     }
-    try {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    } catch (...) {
-    }
-    return result ? WordBoolTrue : WordBoolFalse;
 }
 
 } // namespace

@@ -71,7 +71,8 @@ TCaptureOverlay::TCaptureOverlay(TScreenSnapshot ASnapshot, const QList<QRect>& 
     for (const TScreenPart& part : FSnapshot.Parts()) {
         FDimmed.append(Dimmed(part.Image));
     }
-    setWindowTitle(QStringLiteral("Grabwire capture"));
+    // Texts handed to Qt are built on the heap: literal data would vanish with the library.
+    setWindowTitle(QString::fromLatin1("Grabwire capture"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);

@@ -2,7 +2,9 @@
 // creates the process-wide objects in order, runs the event loop and shuts down in order.
 
 #include "Logic/AppThreads.h"
+#include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
+#include "Logic/ServiceQueries.h"
 #include "Platform/InstanceChannel.h"
 #include "Platform/SendToFile.h"
 #include "Platform/SingleInstance.h"
@@ -53,27 +55,13 @@ void ForwardArguments(const QStringList& AArgs)
     SendToRunningInstance(InstanceSocketName(kAppTitle), kForwardTimeoutMs);
 }
 
-// The objects that live for the whole run, freed in reverse order of creation.
-struct TProcessObjects {
-    std::unique_ptr<TWebOperationThread> Upload;
-    std::unique_ptr<TWebOperationThread> Query;
-
-    void Create()
-    {
-        Upload = TThread::Create<TWebOperationThread>();
-        UploadThread = Upload.get();
-        Query = TThread::Create<TWebOperationThread>();
-        QueryThread = Query.get();
-    }
-
-    ~TProcessObjects()
-    {
-        UploadThread = nullptr;
-        QueryThread = nullptr;
-        Upload.reset();
-        Query.reset();
-    }
-};
+// Creates the operation threads and the engine, which takes them over.
+void CreateEngine()
+{
+    auto upload = TThread::Create<TWebOperationThread>();
+    auto query = TThread::Create<TWebOperationThread>();
+    Engine = MakeIntf<TGrabwireEngine>(std::move(upload), std::move(query));
+}
 
 // Reads and deletes the forwarded-arguments file and hands its requests on.
 void ProcessForwardedArguments()
@@ -82,6 +70,9 @@ void ProcessForwardedArguments()
         = ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
     for (const QString& file : request.Files) {
         VxLog(QStringLiteral("Forwarded file: \"%s\""), {file});
+    }
+    if (!request.Files.isEmpty() && Engine) {
+        Engine->PublishFiles(request.Files.join(u'\r'));
     }
 }
 
@@ -116,19 +107,22 @@ int main(int argc, char** argv)
     QDir().mkpath(dataFolder);
     SetVxLogger(MakeIntf<TVxLogger>(dataFolder, QStringLiteral("Grabwire.log"), false, true,
                                     kLogSizeLimit));
+    try {
+        QApplication::setApplicationName(kAppTitle);
+        CreateEngine();
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TGrabwireEngine.Create "));
+        QMessageBox::critical(nullptr, kAppTitle, ExceptionMessage(E));
+        Engine.reset();
+        SetVxLogger({});
+        return 1;
+    }
+    Engine->LoadSettings();
+    Engine->History()->Load();
+    QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(Engine->Config()));
+
     int exitCode = 0;
     {
-        TProcessObjects objects;
-        try {
-            QApplication::setApplicationName(kAppTitle);
-            objects.Create();
-        } catch (const std::exception& E) {
-            VxLogException(E, QStringLiteral(" TGrabwireEngine.Create "));
-            QMessageBox::critical(nullptr, kAppTitle, ExceptionMessage(E));
-            SetVxLogger({});
-            return 1;
-        }
-
         TInstanceServer server;
         QObject::connect(&server, &TInstanceServer::SendToProcess, &ProcessForwardedArguments);
         if (!server.Listen(InstanceSocketName(kAppTitle))) {
@@ -144,6 +138,13 @@ int main(int argc, char** argv)
         exitCode = QApplication::exec();
         VxLog(QStringLiteral("Shutting down"));
     }
+    try {
+        Engine->Config()->Save();
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" GrabwireFM.Save "));
+    }
+    // The engine stops both operation threads (cancelling what runs) before it goes.
+    Engine.reset();
     SetVxLogger({});
     return exitCode;
 }

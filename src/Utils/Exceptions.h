@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <typeinfo>
 
 namespace grabwire {
 
@@ -36,6 +37,8 @@ GRABWIRE_DECLARE_EXCEPTION(EInOutError, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EArgumentException, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EOSError, Exception)
 
+// The readable name of a type, without the program's namespace ("TCheckUpdateOperation").
+QString TypeName(const std::type_info& AType);
 // The class name to log for any exception: ours name themselves, others are demangled.
 QString ExceptionClassName(const std::exception& E);
 // The message to log or show for any exception.

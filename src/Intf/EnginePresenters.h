@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Intf/Base.h"
+#include "Intf/Promo.h"
+
+#include <QString>
+
+namespace grabwire {
+
+class TOperation;
+
+// What the engine shows through the tray window: the transfer animation, the hint, balloons and
+// the drop zone's progress label. The tray calls may come from any thread; the progress label
+// is set on the main thread only.
+class ITrayPresenter : public virtual IInterface {
+public:
+    virtual void TrayStart() = 0;
+    virtual void TrayStop() = 0;
+    virtual void TraySetHint(const QString& AHint) = 0;
+    // AFlags 1: an information icon; clicking the balloon opens ALink when it is not empty.
+    virtual void TrayTip(const QString& AInfo, const QString& ATitle, const QString& ALink,
+                         int AFlags)
+        = 0;
+    virtual void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink)
+        = 0;
+    virtual void SetProgressLabel(const QString& AText, bool AVisible) = 0;
+};
+
+// The menu window's view of the running operation; it marshals its own window work.
+class IMenuPresenter : public virtual IInterface {
+public:
+    virtual void OperationExecute(TOperation* AOperation) = 0;
+    virtual void OperationStateChange(TOperation* AOperation, const QString& ACaption,
+                                      const QString& AInfo, int AProgress)
+        = 0;
+    virtual void OperationComplete(TOperation* AOperation, int AExitCode) = 0;
+};
+
+// The windows the engine opens, called on the main thread.
+class IWindowsPresenter : public virtual IInterface {
+public:
+    // The files window with the paths (one path, or several joined by CR).
+    virtual void ShowFilesWindow(const QString& AFiles) = 0;
+    // True while the update window is open.
+    virtual bool UpdateWindowOpen() = 0;
+    virtual void ShowUpdateWindow(IPtr<IVersion> AVersion) = 0;
+};
+
+} // namespace grabwire

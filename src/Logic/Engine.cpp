@@ -1,0 +1,301 @@
+#include "Logic/Engine.h"
+
+#include "Classes/Config.h"
+#include "Classes/UploadHistory.h"
+#include "Logic/HistoryIcons.h"
+#include "Logic/ServiceQueries.h"
+#include "Logic/UploadOperations.h"
+#include "Platform/LocaleId.h"
+#include "Utils/BitmapFiles.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/MainThread.h"
+#include "Utils/Utils.h"
+#include "Utils/WebClient.h"
+
+#include <QFile>
+
+#include <cmath>
+
+namespace grabwire {
+
+IPtr<IGrabwire> Engine;
+
+namespace {
+
+QString VersionHint()
+{
+    TFileVersion version;
+    GetAppVersion(version);
+    return QStringLiteral("Grabwire ") + VersionToStr(version);
+}
+
+// The operations whose progress the drop zone shows.
+bool ShowsProgress(TOperation* AOperation)
+{
+    return dynamic_cast<TUploadOperation*>(AOperation) != nullptr
+        || dynamic_cast<TDownloadFileOperation*>(AOperation) != nullptr;
+}
+
+QString ResultURLOf(TOperation* AOperation)
+{
+    auto* web = dynamic_cast<TWebOperation*>(AOperation);
+    return web ? web->ResultURL() : QString();
+}
+
+} // namespace
+
+TGrabwireEngine::TGrabwireEngine(std::unique_ptr<TWebOperationThread> AUploadThread,
+                                 std::unique_ptr<TWebOperationThread> AQueryThread,
+                                 const QString& ALanguageFolder)
+    : FUploadThread(std::move(AUploadThread))
+    , FQueryThread(std::move(AQueryThread))
+{
+    FLocalizer = MakeIntf<TLocalizer>(ALanguageFolder);
+    SetStrLibLocalizer(FLocalizer);
+    const IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
+    FConfig = config;
+    FHistory = MakeIntf<TUploadHistory>(FConfig->GetPathAppData());
+    ExtractHistoryIcons(FConfig->GetPathAppData());
+    UploadThread = FUploadThread.get();
+    QueryThread = FQueryThread.get();
+}
+
+TGrabwireEngine::~TGrabwireEngine()
+{
+    UploadThread = nullptr;
+    QueryThread = nullptr;
+    FUploadThread.reset();
+    FQueryThread.reset();
+    SetStrLibLocalizer({});
+}
+
+IPtr<IConfig> TGrabwireEngine::Config()
+{
+    return FConfig;
+}
+
+IPtr<ILocalizer> TGrabwireEngine::Localizer()
+{
+    return FLocalizer;
+}
+
+IPtr<IUploadHistory> TGrabwireEngine::History()
+{
+    return FHistory;
+}
+
+void TGrabwireEngine::SetPresenters(TEnginePresenters APresenters)
+{
+    std::lock_guard lock(FPresentersLock);
+    FPresenters = std::move(APresenters);
+}
+
+TEnginePresenters TGrabwireEngine::Presenters()
+{
+    std::lock_guard lock(FPresentersLock);
+    return FPresenters;
+}
+
+QString TGrabwireEngine::SaveBitmap(const QImage& ABitmap, int AFormat)
+{
+    return grabwire::SaveBitmap(ABitmap, AFormat, FConfig->GetPathTemp());
+}
+
+void TGrabwireEngine::LoadSettings()
+{
+    if (QFile::exists(FConfig->GetFileName())) {
+        FConfig->Load();
+    } else {
+        const int32_t user = UserDefaultLocaleId();
+        FConfig->SetLanguage(user != 0 && FLocalizer->Languages()->Exists(user) ? user : 1033);
+    }
+    FLocalizer->SetLocaleID(FConfig->GetLanguage());
+}
+
+void TGrabwireEngine::PublishFiles(const QString& AFiles)
+{
+    if (!FConfig->GetInstantUpload()) {
+        Synchronize([this, &AFiles] {
+            if (const IPtr<IWindowsPresenter> windows = Presenters().Windows) {
+                windows->ShowFilesWindow(AFiles);
+            }
+        });
+        return;
+    }
+    const IPtr<TUploadFile> file
+        = MakeIntf<TUploadFile>(FConfig->GetUploadServers()->GrabwireHTTPServer(), QString(),
+                                AFiles, QStringLiteral("image/jpeg"), QString(),
+                                FConfig->GetLastExpire(), FConfig->GetLastFolder(), QString());
+    file->SetNeedExtract(!FConfig->GetLastPackFiles());
+    UploadFiles(file);
+}
+
+void TGrabwireEngine::Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation)
+{
+    AttachOperationEvents(AOperation.get());
+    AThread->SendCommand(std::move(AOperation));
+}
+
+void TGrabwireEngine::UploadFiles(IPtr<IUploadFile> AFile)
+{
+    Queue(FUploadThread.get(),
+          std::make_unique<TUploadFilesOperation>(
+              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)));
+}
+
+void TGrabwireEngine::UploadFile(IPtr<IUploadFile> AFile)
+{
+    Queue(FUploadThread.get(),
+          std::make_unique<TUploadFileOperation>(
+              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)));
+}
+
+void TGrabwireEngine::UploadImage(IPtr<IUploadFile> AFile)
+{
+    Queue(FUploadThread.get(),
+          std::make_unique<TUploadImageOperation>(
+              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)));
+}
+
+void TGrabwireEngine::CheckUpdates(bool AShowTip, bool ACheckTime)
+{
+    const IPtr<IWindowsPresenter> windows = Presenters().Windows;
+    if (windows && windows->UpdateWindowOpen()) {
+        return;
+    }
+    if (ACheckTime) {
+        // At most one automatic check per calendar day.
+        if (!FConfig->GetAutoCheckUpdates()
+            || std::trunc(Now()) == std::trunc(FConfig->GetLastCheckUpdate())) {
+            return;
+        }
+    }
+    Queue(FQueryThread.get(), std::make_unique<TCheckUpdateOperation>(FConfig, AShowTip));
+}
+
+void TGrabwireEngine::CheckVersion(IPtr<IVersion> AVer, bool AShowTip)
+{
+    FConfig->SetLastCheckUpdate(Now());
+    TFileVersion own;
+    GetAppVersion(own);
+    VxLog(QStringLiteral("TGrabwireEngine.CheckVersion: own version %s"), {VersionToStr(own)});
+    if (!VersionIsAtLeast(own, StrToVersion(AVer->GetVersion()))) {
+        Synchronize([this, &AVer] {
+            if (const IPtr<IWindowsPresenter> windows = Presenters().Windows) {
+                windows->ShowUpdateWindow(AVer);
+            }
+        });
+    } else if (AShowTip) {
+        if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+            tray->TrayTip(StrLib(657), StrLib(266), QString(), 1);
+        }
+    }
+}
+
+void TGrabwireEngine::AttachOperationEvents(TOperation* AOperation)
+{
+    Assert(AOperation != nullptr, QStringLiteral("AOperation is nil"));
+    AOperation->OnExecute = [this](TOperation* AOp) { OperationExecute(AOp); };
+    AOperation->OnStateChange
+        = [this](TOperation* AOp, const QString& ACaption, const QString& AInfo, int AProgress) {
+              OperationStateChange(AOp, ACaption, AInfo, AProgress);
+          };
+    AOperation->OnComplete = [this](TOperation* AOp, int ACode) { OperationComplete(AOp, ACode); };
+    AOperation->OnError = [this](TOperation* AOp, const QString& AId, const QString& AText) {
+        OperationError(AOp, AId, AText);
+    };
+    AOperation->OnException
+        = [this](TOperation* AOp, const std::exception& E) { OperationException(AOp, E); };
+}
+
+void TGrabwireEngine::OperationExecute(TOperation* AOperation)
+{
+    TLockGuard guard(*this);
+    const TEnginePresenters presenters = Presenters();
+    if (presenters.Tray) {
+        presenters.Tray->TrayStart();
+        presenters.Tray->TraySetHint(AOperation->Info());
+        const bool visible = ShowsProgress(AOperation);
+        Synchronize([&presenters, visible] { presenters.Tray->SetProgressLabel({}, visible); });
+    }
+    if (presenters.Menu) {
+        presenters.Menu->OperationExecute(AOperation);
+    }
+    VxLog(QStringLiteral("TGrabwireEngine.OperationExecute: ") + AOperation->Name());
+}
+
+void TGrabwireEngine::OperationStateChange(TOperation* AOperation, const QString& ACaption,
+                                           const QString& AInfo, int AProgress)
+{
+    const TEnginePresenters presenters = Presenters();
+    if (presenters.Menu) {
+        presenters.Menu->OperationStateChange(AOperation, ACaption, AInfo, AProgress);
+    }
+    if (presenters.Tray) {
+        presenters.Tray->TraySetHint(AProgress != 0 ? AInfo + QStringLiteral(": %1%").arg(AProgress)
+                                                    : AInfo);
+        presenters.Tray->SetProgressLabel(QString::number(AProgress) + u'%', true);
+    }
+}
+
+void TGrabwireEngine::OperationComplete(TOperation* AOperation, int AExitCode)
+{
+    TLockGuard guard(*this);
+    const TEnginePresenters presenters = Presenters();
+    const QString link = ResultURLOf(AOperation);
+    if (presenters.Tray) {
+        presenters.Tray->TrayStop();
+        presenters.Tray->TraySetHint(VersionHint());
+        Synchronize([&presenters] { presenters.Tray->SetProgressLabel({}, false); });
+    }
+    if (presenters.Menu) {
+        presenters.Menu->OperationComplete(AOperation, AExitCode);
+    }
+    if (AExitCode != 0) {
+        if (AOperation->WasCancelled()) {
+            VxLog(QStringLiteral("Operation was cancelled"));
+        } else if (presenters.Tray) {
+            presenters.Tray->TrayTipError(AOperation->Info(), AOperation->Name(), link);
+        }
+        return;
+    }
+    if (auto* check = dynamic_cast<TCheckUpdateOperation*>(AOperation)) {
+        CheckVersion(check->Version(), check->ShowTip());
+    } else if (presenters.Tray) {
+        presenters.Tray->TrayTip(AOperation->Info(), AOperation->Name(), link, 1);
+    }
+}
+
+void TGrabwireEngine::OperationError(TOperation* AOperation, const QString& /*AErrorID*/,
+                                     const QString& AErrorText)
+{
+    TLockGuard guard(*this);
+    if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+        tray->TrayStop();
+        tray->TraySetHint(VersionHint());
+        tray->TrayTipError(AErrorText, AOperation->Name(), QString());
+    }
+}
+
+void TGrabwireEngine::OperationException(TOperation* AOperation, const std::exception& E)
+{
+    VxLogException(E, QStringLiteral(" TGrabwireEngine.OperationException  %s: "),
+                   {TypeName(typeid(*AOperation))});
+    // A cancelled transfer and the server's own error replies have been reported already.
+    if (AOperation->WasCancelled() || dynamic_cast<const EHTTPProtocolError*>(&E) != nullptr) {
+        return;
+    }
+    try {
+        TLockGuard guard(*this);
+        if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+            tray->TrayStop();
+            tray->TrayTipError(StrLib(1027) + QStringLiteral("\r\n") + ExceptionMessage(E),
+                               AOperation->Name(), QString());
+        }
+    } catch (const std::exception& Inner) {
+        VxLogException(Inner, QStringLiteral(" TGrabwireEngine.OperationException "));
+    }
+}
+
+} // namespace grabwire

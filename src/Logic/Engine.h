@@ -1,0 +1,78 @@
+#pragma once
+
+#include "Classes/Base.h"
+#include "Intf/EnginePresenters.h"
+#include "Intf/Grabwire.h"
+#include "Intf/LinksPresenter.h"
+#include "Logic/AppThreads.h"
+
+#include <memory>
+
+namespace grabwire {
+
+class TWebOperation;
+
+// The windows the engine reaches; each may be missing (nothing is shown then).
+struct TEnginePresenters {
+    IPtr<ITrayPresenter> Tray;
+    IPtr<IMenuPresenter> Menu;
+    IPtr<IWindowsPresenter> Windows;
+    IPtr<ILinksPresenter> Links;
+};
+
+// The application object behind Engine. It owns the settings, the localizer, the history and
+// the two operation threads, queues the operations of every command and reflects their events
+// in the windows.
+class TGrabwireEngine final : public TInterfacedObjectADC, public IGrabwire {
+public:
+    // Takes over the operation threads (freed first at the engine's end); ALanguageFolder empty
+    // means "Lngs/" next to the program. Raises when the language folder is missing.
+    TGrabwireEngine(std::unique_ptr<TWebOperationThread> AUploadThread,
+                    std::unique_ptr<TWebOperationThread> AQueryThread,
+                    const QString& ALanguageFolder = {});
+
+    IPtr<IConfig> Config() override;
+    IPtr<ILocalizer> Localizer() override;
+    IPtr<IUploadHistory> History() override;
+    QString SaveBitmap(const QImage& ABitmap, int AFormat) override;
+    void LoadSettings() override;
+    void PublishFiles(const QString& AFiles) override;
+    void UploadFiles(IPtr<IUploadFile> AFile) override;
+    void UploadFile(IPtr<IUploadFile> AFile) override;
+    void UploadImage(IPtr<IUploadFile> AFile) override;
+    void CheckUpdates(bool AShowTip, bool ACheckTime) override;
+
+    void SetPresenters(TEnginePresenters APresenters);
+    // Compares the service's version with our own: the update window, or the up-to-date tip.
+    void CheckVersion(IPtr<IVersion> AVer, bool AShowTip);
+
+    // The operation events, attached to every operation the engine queues.
+    void OperationExecute(TOperation* AOperation);
+    void OperationStateChange(TOperation* AOperation, const QString& ACaption, const QString& AInfo,
+                              int AProgress);
+    void OperationComplete(TOperation* AOperation, int AExitCode);
+    void OperationError(TOperation* AOperation, const QString& AErrorID, const QString& AErrorText);
+    void OperationException(TOperation* AOperation, const std::exception& E);
+    // Raises EAssertionFailed "AOperation is nil" for none.
+    void AttachOperationEvents(TOperation* AOperation);
+
+protected:
+    ~TGrabwireEngine() override;
+
+private:
+    TEnginePresenters Presenters();
+    void Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation);
+
+    std::unique_ptr<TWebOperationThread> FUploadThread;
+    std::unique_ptr<TWebOperationThread> FQueryThread;
+    IPtr<IConfig> FConfig;
+    IPtr<ILocalizer> FLocalizer;
+    IPtr<IUploadHistory> FHistory;
+    std::mutex FPresentersLock;
+    TEnginePresenters FPresenters;
+};
+
+// The process-wide engine; empty outside the run.
+extern IPtr<IGrabwire> Engine;
+
+} // namespace grabwire

@@ -1,0 +1,221 @@
+#include "ChildProcess.h"
+#include "Logic/Engine.h"
+#include "ServiceStub.h"
+#include "TestEnvironment.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
+
+using namespace grabwire;
+
+namespace {
+
+// Records what the engine shows, from whichever thread it arrives.
+class TRecordingWindows : public TRefCounted<ITrayPresenter, IWindowsPresenter> {
+public:
+    void TrayStart() override { Add(QStringLiteral("start")); }
+    void TrayStop() override { Add(QStringLiteral("stop")); }
+    void TraySetHint(const QString&) override { }
+    void TrayTip(const QString& AInfo, const QString& ATitle, const QString& ALink, int) override
+    {
+        Add(QStringLiteral("tip|%1|%2|%3").arg(AInfo, ATitle, ALink));
+    }
+    void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink) override
+    {
+        Add(QStringLiteral("error|%1|%2|%3").arg(AInfo, ATitle, ALink));
+    }
+    void SetProgressLabel(const QString&, bool) override { }
+    void ShowFilesWindow(const QString& AFiles) override { Add(QStringLiteral("files|") + AFiles); }
+    bool UpdateWindowOpen() override { return FUpdateOpen; }
+    void ShowUpdateWindow(IPtr<IVersion> AVersion) override
+    {
+        Add(QStringLiteral("update|") + AVersion->GetVersion());
+    }
+
+    // The first event starting with APrefix, waiting up to ATimeoutMs for it.
+    QString WaitFor(const QString& APrefix, int ATimeoutMs = 20000)
+    {
+        QString found;
+        test::WaitUntil(
+            [&] {
+                std::lock_guard lock(FLock);
+                for (const std::string& event : FEvents) {
+                    if (QString::fromStdString(event).startsWith(APrefix)) {
+                        found = QString::fromStdString(event);
+                        return true;
+                    }
+                }
+                return false;
+            },
+            ATimeoutMs);
+        return found;
+    }
+    int Count(const QString& APrefix)
+    {
+        std::lock_guard lock(FLock);
+        return static_cast<int>(std::count_if(FEvents.begin(), FEvents.end(), [&](const auto& e) {
+            return QString::fromStdString(e).startsWith(APrefix);
+        }));
+    }
+
+    bool FUpdateOpen = false;
+
+private:
+    void Add(const QString& AEvent)
+    {
+        std::lock_guard lock(FLock);
+        FEvents.push_back(AEvent.toStdString());
+    }
+    std::mutex FLock;
+    std::vector<std::string> FEvents;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FStub = test::TServiceStub::Instance();
+        ASSERT_NE(FStub, nullptr);
+        FStub->Control(QStringLiteral("/_stub/reset"));
+        SetVxLogger(MakeIntf<TVxLogger>(FLogDir.path(), QStringLiteral("Test.log"), false, false,
+                                        TVxLogger::MaxFileSizeLimit));
+        FEngine = MakeIntf<TGrabwireEngine>(TThread::Create<TWebOperationThread>(),
+                                            TThread::Create<TWebOperationThread>());
+        FEngine->LoadSettings();
+        FWindows = MakeIntf<TRecordingWindows>();
+        FEngine->SetPresenters({FWindows, {}, FWindows, {}});
+    }
+    void TearDown() override
+    {
+        FEngine.reset();
+        SetVxLogger({});
+    }
+    QString WriteFile(const QString& AName, const QByteArray& AContent)
+    {
+        const QString path = FFiles.filePath(AName);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(AContent);
+        return path;
+    }
+    QString Log() const
+    {
+        return QString::fromUtf8(test::ReadAll(FLogDir.filePath(QStringLiteral("Test.log.log"))));
+    }
+
+    test::TServiceStub* FStub = nullptr;
+    QTemporaryDir FLogDir;
+    QTemporaryDir FFiles;
+    IPtr<TGrabwireEngine> FEngine;
+    IPtr<TRecordingWindows> FWindows;
+};
+
+TEST_F(EngineTest, LoadSettings_Should_ChooseEnglish_When_TheUsersLanguageHasNoFile)
+{
+    EXPECT_EQ(FEngine->Config()->GetLanguage(), 1033);
+    EXPECT_EQ(FEngine->Localizer()->GetLocaleID(), 1033);
+    EXPECT_FALSE(StrLib(83).isEmpty());
+}
+
+TEST_F(EngineTest, PublishFiles_Should_OpenTheFilesWindow_When_InstantUploadIsOff)
+{
+    FEngine->Config()->SetInstantUpload(false);
+    FEngine->PublishFiles(QStringLiteral("/a\r/b"));
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("files|")), QStringLiteral("files|/a\r/b"));
+}
+
+TEST_F(EngineTest, PublishFiles_Should_UploadTwoFilesAsOneArchive_AndShowTheLink)
+{
+    FEngine->Config()->SetInstantUpload(true);
+    FEngine->Config()->SetLastPackFiles(true);
+    const QString first = WriteFile(QStringLiteral("one.txt"), "first file");
+    const QString second = WriteFile(QStringLiteral("two.txt"), "second file");
+    FEngine->PublishFiles(first + u'\r' + second);
+
+    const QString tip = FWindows->WaitFor(QStringLiteral("tip|"));
+    ASSERT_FALSE(tip.isEmpty()) << Log().toStdString();
+    EXPECT_TRUE(tip.section(u'|', 3).startsWith(QStringLiteral("http://") + FStub->Host()));
+    const QJsonArray uploads = FStub->Control(QStringLiteral("/_stub/uploads")).array();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_TRUE(QString::fromUtf8(QJsonDocument(uploads[0].toObject()).toJson())
+                    .contains(QStringLiteral("clip.zip")));
+    EXPECT_EQ(FWindows->Count(QStringLiteral("start")), 1);
+    EXPECT_EQ(FWindows->Count(QStringLiteral("stop")), 1);
+}
+
+TEST_F(EngineTest, FailedUpload_Should_ShowTheFailureText_InAnErrorBalloon)
+{
+    FEngine->Config()->SetInstantUpload(true);
+    FStub->Control(QStringLiteral("/_stub/fault?kind=error&message=Disk%20full&method=POST"));
+    FEngine->PublishFiles(WriteFile(QStringLiteral("one.txt"), "text"));
+    const QString error = FWindows->WaitFor(QStringLiteral("error|"));
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("error|") + StrLib(83) + QStringLiteral("\r\n\r\n")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Disk full")));
+    EXPECT_EQ(FWindows->Count(QStringLiteral("tip|")), 0);
+}
+
+TEST_F(EngineTest, CancelledUpload_Should_OnlyBeLogged)
+{
+    FEngine->Config()->SetInstantUpload(true);
+    FEngine->Config()->SetGRWUserActive(true);
+    FEngine->Config()->SetGRWUser(QStringLiteral("tester"));
+    FEngine->Config()->SetGRWPassword(QStringLiteral("secret"));
+    FStub->Control(QStringLiteral("/_stub/fault?kind=slow&rate=50000&method=POST"));
+    FEngine->PublishFiles(WriteFile(QStringLiteral("big.bin"), QByteArray(400000, 'b')));
+    ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("start")).isEmpty());
+    ASSERT_TRUE(test::WaitUntil([] {
+        bool moving = false;
+        UploadThread->WithCurrentOperation(
+            [&moving](TWebOperation* AOp) { moving = AOp->ProgressCount() > 0; });
+        return moving;
+    }));
+    UploadThread->CancelCurrentOperation();
+    ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("stop")).isEmpty());
+    EXPECT_TRUE(test::WaitUntil(
+        [this] { return Log().contains(QStringLiteral("Operation was cancelled")); }));
+    EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), 0);
+    EXPECT_EQ(FWindows->Count(QStringLiteral("tip|")), 0);
+}
+
+TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
+{
+    auto checks = [this] {
+        int n = 0;
+        for (const QJsonValue& request :
+             FStub->Control(QStringLiteral("/_stub/requests?wait=3")).array()) {
+            n += request.toObject()[QStringLiteral("target")].toString()
+                == QStringLiteral("/upload/?getversion=2");
+        }
+        return n;
+    };
+    FEngine->Config()->SetAutoCheckUpdates(true);
+    FEngine->CheckUpdates(true, true);
+    // Our own version is the one offered: the up-to-date tip.
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("tip|")),
+              QStringLiteral("tip|%1|%2|").arg(StrLib(657), StrLib(266)));
+    FEngine->CheckUpdates(true, true);
+    EXPECT_EQ(checks(), 1);
+
+    // A manual check always asks; a newer version opens the update window.
+    FStub->Control(QStringLiteral("/_stub/set?update_version=9.0.0.0"));
+    FEngine->CheckUpdates(false, false);
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("update|")), QStringLiteral("update|9.0.0.0"));
+    EXPECT_EQ(checks(), 2);
+
+    FWindows->FUpdateOpen = true;
+    FEngine->CheckUpdates(false, false);
+    QThread::msleep(200);
+    EXPECT_EQ(checks(), 2);
+}
+
+} // namespace

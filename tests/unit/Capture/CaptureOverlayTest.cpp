@@ -146,3 +146,38 @@ TEST_F(CaptureOverlayTest, PaintsTheSnapshotDimmedOutsideTheSelection)
     const QRgb outside = shown.pixel(20, 250);
     EXPECT_LT(qGray(outside), qGray(FPattern.pixel(20, 250)));
 }
+
+TEST(CaptureOverlayOptions, MagnifierAndSizePaneFollowTheSettings)
+{
+    // Each picture is compared with the one that has neither; the magnifier shows next to the
+    // pointer while nothing is selected, the size pane above a selection.
+    const QPoint pointer(100, 100);
+    const QRect selection(150, 150, 100, 60);
+    const auto shown = [&](bool AZoom, bool APane, bool ASelect) {
+        TCaptureOptions options;
+        options.ShowZoomTool = AZoom;
+        options.ShowSizePane = APane;
+        TCaptureOverlay overlay(TScreenSnapshot({TScreenPart{Desktop, Pattern(Desktop.size())}}),
+                                {}, options, TCaptureTexts());
+        overlay.show();
+        QTest::mouseMove(&overlay, pointer);
+        if (ASelect) {
+            QTest::mousePress(&overlay, Qt::LeftButton, Qt::NoModifier, selection.topLeft());
+            QTest::mouseMove(&overlay, selection.topLeft() + QPoint(100, 60));
+            QTest::mouseRelease(&overlay, Qt::LeftButton, Qt::NoModifier,
+                                selection.topLeft() + QPoint(100, 60));
+            QTest::mouseMove(&overlay, {390, 290});
+        }
+        return overlay.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QRect magnifier = MagnifierRect(pointer, Desktop, TCaptureOverlay::MagnifierSize);
+    const QRect pane(selection.left(), selection.top() - 30, 60, 26); // where the pane goes
+
+    const QImage plain = shown(false, false, false);
+    EXPECT_NE(shown(true, false, false).copy(magnifier), plain.copy(magnifier));
+    EXPECT_EQ(shown(false, true, false).copy(magnifier), plain.copy(magnifier));
+
+    const QImage plainSelected = shown(false, false, true);
+    EXPECT_NE(shown(false, true, true).copy(pane), plainSelected.copy(pane));
+    EXPECT_EQ(shown(true, false, true).copy(pane), plainSelected.copy(pane));
+}

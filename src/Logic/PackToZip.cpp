@@ -5,8 +5,18 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace grabwire {
 
@@ -24,6 +34,127 @@ uint32_t ReadLE(const QByteArray& AData, qsizetype AOffset, int ABytes)
     return value;
 }
 
+// The archiver as a child process: started with an argument vector (posix_spawn, no shell), its
+// input a pipe, its output discarded. The destructor never leaves a running or unreaped child.
+class TChildProcess {
+public:
+    TChildProcess() = default;
+    TChildProcess(const TChildProcess&) = delete;
+    TChildProcess& operator=(const TChildProcess&) = delete;
+    ~TChildProcess()
+    {
+        CloseInput();
+        if (FPid > 0 && !FReaped) {
+            Stop();
+        }
+    }
+
+    bool Start(const std::vector<QByteArray>& AArguments, const QByteArray& AWorkingFolder)
+    {
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+            FError = errno;
+            return false;
+        }
+        FInput = pipeFds[1];
+        std::vector<char*> argv;
+        for (const QByteArray& argument : AArguments) {
+            argv.push_back(const_cast<char*>(argument.constData()));
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        // No descriptor of this process (sockets of the running transfers) reaches the child.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+        if (!AWorkingFolder.isEmpty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, AWorkingFolder.constData());
+        }
+        const int rc = posix_spawn(&FPid, argv.front(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        // The read end stays open here until the input is written, so writing can never meet a
+        // closed pipe.
+        FReadEnd = pipeFds[0];
+        if (rc != 0) {
+            FError = rc;
+            FPid = -1;
+            return false;
+        }
+        return true;
+    }
+    // Writes AData to the child's input and closes it.
+    void WriteInput(const QByteArray& AData)
+    {
+        qsizetype done = 0;
+        while (FInput >= 0 && done < AData.size()) {
+            const ssize_t n
+                = write(FInput, AData.constData() + done, static_cast<size_t>(AData.size() - done));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += n;
+        }
+        CloseInput();
+    }
+    bool Finished()
+    {
+        if (FReaped) {
+            return true;
+        }
+        int status = 0;
+        const pid_t rc = waitpid(FPid, &status, WNOHANG);
+        if (rc == FPid || (rc < 0 && errno != EINTR)) {
+            FReaped = true;
+            FExitCode = rc == FPid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return FReaped;
+    }
+    // Asks the child to end (7-Zip then removes its half-written file), kills it when it does
+    // not within a few seconds, and reaps it.
+    void Stop()
+    {
+        if (FPid <= 0 || FReaped) {
+            return;
+        }
+        kill(FPid, SIGTERM);
+        for (int waited = 0; waited < kStopWaitMs && !Finished(); waited += kPollMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
+        if (!Finished()) {
+            kill(FPid, SIGKILL);
+            int status = 0;
+            while (waitpid(FPid, &status, 0) < 0 && errno == EINTR) { }
+            FReaped = true;
+            FExitCode = -1;
+        }
+    }
+    int ExitCode() const { return FExitCode; }
+    int Error() const { return FError; }
+
+private:
+    void CloseInput()
+    {
+        for (int* fd : {&FInput, &FReadEnd}) {
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+
+    pid_t FPid = -1;
+    bool FReaped = false;
+    int FExitCode = -1;
+    int FError = 0;
+    int FInput = -1;
+    int FReadEnd = -1;
+};
+
 } // namespace
 
 QString ArchiverProgram()
@@ -37,14 +168,39 @@ QString ArchiverProgram()
     return {};
 }
 
-bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const QString& APassword,
-               const std::function<bool()>& ACancelled)
+int RunArchiver(const QStringList& AArguments, const QByteArray& AInput,
+                const std::function<bool()>& ACancelled)
 {
     const QString program = ArchiverProgram();
     if (program.isEmpty()) {
         VxLog(QStringLiteral("PackToZip: the 7-Zip program (7z) is not installed"));
-        return false;
+        return ArchiverNotRun;
     }
+    std::vector<QByteArray> arguments{QFile::encodeName(program)};
+    for (const QString& argument : AArguments) {
+        arguments.push_back(QFile::encodeName(argument));
+    }
+    TChildProcess child;
+    if (!child.Start(arguments, QFile::encodeName(GetAppPath()))) {
+        VxLog(QStringLiteral("PackToZip: cannot start \"%1\": %2")
+                  .arg(program, QString::fromLocal8Bit(std::strerror(child.Error()))));
+        return ArchiverNotRun;
+    }
+    child.WriteInput(AInput);
+    while (!child.Finished()) {
+        if (ACancelled && ACancelled()) {
+            VxLog(QStringLiteral("PackToZip: packing stopped on request"));
+            child.Stop();
+            return ArchiverNotRun;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return child.ExitCode();
+}
+
+bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const QString& APassword,
+               const std::function<bool()>& ACancelled)
+{
     QStringList arguments{QStringLiteral("a"), QStringLiteral("-tzip")};
     if (!APassword.isEmpty()) {
         // Without a value 7-Zip reads the password from its standard input.
@@ -54,40 +210,14 @@ bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const 
               << QStringLiteral("-spd") << QStringLiteral("-bd") << QStringLiteral("-y")
               << QStringLiteral("--") << QFileInfo(AArchive).absoluteFilePath()
               << QFileInfo(APath).absoluteFilePath();
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(GetAppPath());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted()) {
-        VxLog(QStringLiteral("PackToZip: cannot start \"%1\": %2")
-                  .arg(program, process.errorString()));
+    const int exitCode = RunArchiver(
+        arguments, APassword.isEmpty() ? QByteArray() : APassword.toUtf8() + '\n', ACancelled);
+    if (exitCode == ArchiverNotRun) {
         return false;
     }
-    if (!APassword.isEmpty()) {
-        process.write(APassword.toUtf8() + '\n');
-    }
-    process.closeWriteChannel();
-    while (!process.waitForFinished(kPollMs)) {
-        if (process.state() == QProcess::NotRunning) {
-            break;
-        }
-        if (ACancelled && ACancelled()) {
-            VxLog(QStringLiteral("PackToZip: packing stopped on request"));
-            // Asked to stop, 7-Zip removes its half-written file itself; killed, it cannot.
-            process.terminate();
-            if (!process.waitForFinished(kStopWaitMs)) {
-                process.kill();
-                process.waitForFinished(kStopWaitMs);
-            }
-            return false;
-        }
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (exitCode != 0) {
         VxLog(QStringLiteral("PackToZip: 7-Zip ended with code %1 for \"%2\"")
-                  .arg(process.exitCode())
+                  .arg(exitCode)
                   .arg(APath));
     }
     return true;

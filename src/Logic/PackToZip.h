@@ -11,6 +11,15 @@ namespace grabwire {
 // none is installed.
 QString ArchiverProgram();
 
+// What RunArchiver gives when the archiver did not run to its end.
+constexpr int ArchiverNotRun = -1;
+
+// Runs the archiver with AArguments (an argument vector, no shell), AInput on its standard input
+// and its output discarded; ACancelled is asked every 100 ms and stops it when it answers true.
+// The archiver's exit code, or ArchiverNotRun when it could not start or was stopped.
+int RunArchiver(const QStringList& AArguments, const QByteArray& AInput = {},
+                const std::function<bool()>& ACancelled = {});
+
 // Adds the file or folder APath to the zip archive AArchive (created when missing) at
 // compression level ALevel, encrypted with APassword when it is not empty. The archiver is
 // started with an argument vector, never through a shell; every path comes after "--" and

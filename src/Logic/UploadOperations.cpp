@@ -1,5 +1,6 @@
 #include "Logic/UploadOperations.h"
 
+#include "Classes/UploadHistory.h"
 #include "Logic/PackToZip.h"
 #include "Logic/ServiceQueries.h"
 #include "Platform/ClipboardText.h"
@@ -305,8 +306,12 @@ QString TUploadOperation::HistoryThumb(const QString& APath)
     if (ContainsAny(ext, {"bmp", "png", "jpg", "jpeg", "gif"})) {
         QImage picture;
         if (picture.load(APath)) {
-            const QString folder = IncludeSuffix(FConfig->GetPathAppData(), QStringLiteral("/"))
-                + QStringLiteral("History/");
+            // The thumbnails lie beside the history file.
+            const auto* history = dynamic_cast<TUploadHistory*>(FContext.History.get());
+            const QString folder = history
+                ? history->HistoryFolder()
+                : IncludeSuffix(FConfig->GetPathAppData(), QStringLiteral("/"))
+                    + QStringLiteral("History/");
             QDir().mkpath(folder);
             const QString name = NewGuidName() + QStringLiteral(".png");
             if (ResizeToBox(picture, kThumbBox, kThumbBox).save(folder + name, "PNG")) {

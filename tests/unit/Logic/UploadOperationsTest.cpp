@@ -16,7 +16,6 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,6 +24,8 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <type_traits>
 
 using namespace grabwire;
 
@@ -66,18 +67,31 @@ QByteArray Fetch(const QString& AURL)
     return client.Get(AURL);
 }
 
+bool ArchiveTestRun(const QString& AArchive, const QString& APassword)
+{
+    // Asked for the password of an encrypted entry, 7-Zip reads it from its input.
+    return RunArchiver({QStringLiteral("t"), QStringLiteral("--"), AArchive},
+                       APassword.toUtf8() + '\n')
+        == 0;
+}
+
+// Runs AProc on a short-lived thread of its own. Child processes are started from there, as the
+// program starts them from its upload thread: a vfork-style start on the main thread, shared
+// with the sanitizer's bookkeeping of that thread, would confuse ThreadSanitizer for the rest of
+// the run.
+template <class F> auto OnWorker(F AProc)
+{
+    std::invoke_result_t<F> result{};
+    std::thread worker([&] { result = AProc(); });
+    worker.join();
+    return result;
+}
+
 // The archiver's own test of an archive: true when every entry reads back.
 bool ArchiveTestPasses(const QString& AArchive, const QString& APassword)
 {
-    QProcess process;
-    process.start(
-        ArchiverProgram(),
-        {QStringLiteral("t"), QStringLiteral("-p") + APassword, QStringLiteral("--"), AArchive});
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return OnWorker([&] { return ArchiveTestRun(AArchive, APassword); });
 }
-
 class UploadOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -505,7 +519,8 @@ TEST_F(UploadOperationsTest, PackToZip_Should_PackAwkwardNamesAsTheyAre)
     UserFile(QStringLiteral("starX.txt"), "not me");
     const QString archive = FFiles.filePath(QStringLiteral("-out archive.zip"));
     for (const QString& name : names) {
-        EXPECT_TRUE(PackToZip(archive, UserFile(name, name.toUtf8()), 5, {}));
+        const QString file = UserFile(name, name.toUtf8());
+        EXPECT_TRUE(OnWorker([&] { return PackToZip(archive, file, 5, {}); }));
     }
     QStringList entries = ZipEntryNames(archive);
     QStringList expected = names;
@@ -518,7 +533,8 @@ TEST_F(UploadOperationsTest, PackToZip_Should_PackAwkwardNamesAsTheyAre)
     QDir(FFiles.path()).mkpath(QStringLiteral("-folder ä/inner"));
     UserFile(QStringLiteral("-folder ä/inner/deep.txt"), "deep");
     const QString folderArchive = FFiles.filePath(QStringLiteral("folder.zip"));
-    EXPECT_TRUE(PackToZip(folderArchive, FFiles.filePath(QStringLiteral("-folder ä")), 5, {}));
+    const QString folder = FFiles.filePath(QStringLiteral("-folder ä"));
+    EXPECT_TRUE(OnWorker([&] { return PackToZip(folderArchive, folder, 5, {}); }));
     EXPECT_TRUE(ZipEntryNames(folderArchive).contains(QStringLiteral("-folder ä/inner/deep.txt")));
 }
 
@@ -541,7 +557,8 @@ TEST_F(UploadOperationsTest, PackToZip_Should_KeepThePasswordOffTheCommandLine)
     qputenv("PATH", QFile::encodeName(bin) + ':' + path);
     const QString archive = FFiles.filePath(QStringLiteral("secret.zip"));
     const QString file = UserFile(QStringLiteral("-p secret.txt"), "content");
-    const bool packed = PackToZip(archive, file, 5, QStringLiteral("Top secret 1"));
+    const bool packed
+        = OnWorker([&] { return PackToZip(archive, file, 5, QStringLiteral("Top secret 1")); });
     qputenv("PATH", path);
     ASSERT_TRUE(packed);
 

@@ -72,7 +72,7 @@ TCaptureOverlay::TCaptureOverlay(TScreenSnapshot ASnapshot, const QList<QRect>& 
         FDimmed.append(Dimmed(part.Image));
     }
     // Texts handed to Qt are built on the heap: literal data would vanish with the library.
-    setWindowTitle(QString::fromLatin1("Grabwire capture"));
+    setObjectName(QString::fromLatin1("GrabwireCaptureOverlay"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -360,10 +360,12 @@ void TCaptureOverlay::closeEvent(QCloseEvent* AEvent)
 void TCaptureOverlay::paintEvent(QPaintEvent* AEvent)
 {
     if (!FKeyboardGrabbed) {
-        // The window is on screen now (it is being painted), so the grab can take hold.
+        // The window is on screen now (it is being painted), so the grab can take hold. The title
+        // comes with it: a window of this name takes the user's input.
         grabKeyboard();
         activateWindow();
         FKeyboardGrabbed = true;
+        setWindowTitle(QString::fromLatin1("Grabwire capture"));
     }
     QPainter painter(this);
     painter.translate(-FBounds.topLeft());

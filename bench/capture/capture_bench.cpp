@@ -32,7 +32,7 @@ protected:
     {
         auto* widget = qobject_cast<QWidget*>(AObject);
         if (FShownNs < 0 && AEvent->type() == QEvent::Paint && widget && widget->isWindow()
-            && widget->windowTitle() == QStringLiteral("Grabwire capture")) {
+            && widget->objectName() == QStringLiteral("GrabwireCaptureOverlay")) {
             FShownNs = 0;
             // Runs once the paint is done and on the screen.
             QTimer::singleShot(0, widget, [this, widget] {

@@ -77,8 +77,11 @@ protected:
         painter.drawImage(0, 0, FImage);
         if (!FShown) {
             FShown = true;
-            std::printf("ready\n");
-            std::fflush(stdout);
+            // Once this paint has gone out to the X server.
+            QTimer::singleShot(0, this, [] {
+                std::printf("ready\n");
+                std::fflush(stdout);
+            });
         }
     }
 

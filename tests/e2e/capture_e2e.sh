@@ -42,6 +42,17 @@ wait_window() {
     done
     fail "window \"$1\" never appeared"
 }
+# Starts the driver with a window and waits (up to 10 s) until that window has been painted.
+start_window() {
+    local out="$root/window.$#.$RANDOM"
+    "$driver" "$@" >"$out" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        grep -qs ready "$out" && return 0
+        sleep 0.1
+    done
+    fail "window never painted: $*"
+}
 wait_gone() {
     for _ in $(seq 100); do
         xdotool search --name "^$1\$" >/dev/null 2>&1 || return 0
@@ -57,8 +68,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 
-"$driver" pattern 40 40 600 400 "Pattern Window" >/dev/null &
-pids+=($!)
+start_window pattern 40 40 600 400 "Pattern Window"
 pattern_id=$(wait_window "Pattern Window")
 
 # Starts a region capture, plays the input on the overlay, and checks the answer and the file.
@@ -68,8 +78,8 @@ region_case() {
     rm -f "$shot"
     QT_SCALE_FACTOR="$scale" "$driver" region >"$root/answer" &
     local pid=$!
+    # The overlay takes this name once it is painted and has the keyboard.
     wait_window "Grabwire capture" >/dev/null
-    sleep 0.3 # let the overlay paint and take the keyboard
     # shellcheck disable=SC2086
     xdotool $input
     wait "$pid" || fail "driver failed for: $input"
@@ -102,10 +112,7 @@ region_case "$drag key Right key Down key shift+Left key Return" "captured=1 upl
 # The window snapshot shows what the screen shows, a window lying over it included.
 QT_SCALE_FACTOR="$scale" "$driver" snapshot "$pattern_id" 40 40 600 400 "Pattern Window" \
     || fail "snapshot of the pattern window"
-"$driver" solid 500 300 200 200 "Cover Window" >/dev/null &
-pids+=($!)
-wait_window "Cover Window" >/dev/null
-sleep 0.3
+start_window solid 500 300 200 200 "Cover Window"
 QT_SCALE_FACTOR="$scale" "$driver" snapshot "$pattern_id" 40 40 600 400 "Pattern Window" \
     500 300 200 200 || fail "snapshot of the covered pattern window"
 echo "ok: window snapshots"
@@ -113,8 +120,7 @@ echo "ok: window snapshots"
 # A decorated window: the snapshot takes its frame too. (At scale 1 only: the decoration's odd
 # pixel sizes have no exact logical counterpart at other scales.)
 if [ "$scale" = 1 ]; then
-    "$driver" solidwm 800 500 200 120 "Framed Window" >/dev/null &
-    pids+=($!)
+    start_window solidwm 800 500 200 120 "Framed Window"
     framed_id=$(wait_window "Framed Window")
     extents=""
     for _ in $(seq 50); do
@@ -124,16 +130,24 @@ if [ "$scale" = 1 ]; then
         sleep 0.1
     done
     [ -n "$extents" ] || fail "the window manager gave no frame extents"
-    sleep 0.3 # let the window paint
     IFS=, read -r left right top bottom <<<"$extents"
     info=$(xwininfo -id "$framed_id")
     cx=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
     cy=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
     cw=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
     ch=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
-    "$driver" snapshotframe "$framed_id" $((cx - left)) $((cy - top)) $((cw + left + right)) \
-        $((ch + top + bottom)) "Framed Window" "$cx" "$cy" "$cw" "$ch" \
-        || fail "snapshot of the decorated window"
+    # The client paints again once the window manager has framed it: poll until it shows.
+    framed=""
+    for _ in $(seq 50); do
+        if "$driver" snapshotframe "$framed_id" $((cx - left)) $((cy - top)) \
+            $((cw + left + right)) $((ch + top + bottom)) "Framed Window" "$cx" "$cy" "$cw" "$ch" \
+            >"$root/framed"; then
+            framed=ok
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$framed" ] || fail "snapshot of the decorated window: $(cat "$root/framed")"
     echo "ok: decorated window snapshot (extents $extents)"
 fi
 
@@ -144,11 +158,13 @@ echo "ok: clipboard HTML"
 # Clipboard pictures between programs: ours out as PNG and BMP, PNG or BMP of others in.
 clipboard_case() {
     local offer="$1" check="$2"
+    # Gone before the owner starts, so the "ready" of the previous owner cannot be read.
+    rm -f "$root/clip"
     # shellcheck disable=SC2086
     "$driver" $offer >"$root/clip" &
     local pid=$!
-    for _ in $(seq 100); do grep -q ready "$root/clip" && break; sleep 0.1; done
-    grep -q ready "$root/clip" || fail "clipboard owner never ready: $offer"
+    for _ in $(seq 100); do grep -qs ready "$root/clip" && break; sleep 0.1; done
+    grep -qs ready "$root/clip" || fail "clipboard owner never ready: $offer"
     "$driver" "$check" || fail "$check after $offer"
     kill "$pid"
     wait "$pid" 2>/dev/null || true

@@ -33,7 +33,7 @@ QString OutputFile(IConfig& AConfig, const char* AName)
 }
 
 // Writes the picture as BMP, completely or not at all.
-bool SaveBitmap(const QImage& AImage, const QString& AFileName)
+bool WriteBmpFile(const QImage& AImage, const QString& AFileName)
 {
     QSaveFile file(AFileName);
     return !AImage.isNull() && file.open(QIODevice::WriteOnly)
@@ -68,7 +68,7 @@ bool CaptureRegion(IConfig& AConfig, ILocalizer* ALocalizer, TWordBool* AUploadN
         && action != TCaptureAction::caCopy) {
         return false;
     }
-    if (!SaveBitmap(overlay.SelectedImage(), fileName)) {
+    if (!WriteBmpFile(overlay.SelectedImage(), fileName)) {
         return false;
     }
     SetFlag(AUploadNow, action == TCaptureAction::caUpload);
@@ -84,7 +84,7 @@ bool RenderClipboard(IConfig& AConfig)
     if (!data) {
         return false;
     }
-    return SaveBitmap(TTextRenderer::RenderMimeData(*data), fileName);
+    return WriteBmpFile(TTextRenderer::RenderMimeData(*data), fileName);
 }
 
 // Runs AWork, turning any failure into false. (Everything the work creates is gone when it

@@ -25,7 +25,8 @@ QDateTime DateTimeToQt(TDateTime AValue)
     const double whole = std::trunc(AValue);
     const double fraction = std::fabs(AValue - whole);
     const auto ms = static_cast<int>(std::llround(fraction * kMsPerDay));
-    QDateTime result(kEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0));
+    // A moment of the stored form has no time zone: kept as such, it needs no zone lookups.
+    QDateTime result(kEpoch.addDays(static_cast<qint64>(whole)), QTime(0, 0), Qt::UTC);
     return result.addMSecs(ms);
 }
 
@@ -45,7 +46,7 @@ TDateTime EncodeDateTime(int AYear, int AMonth, int ADay, int AHour, int AMinute
     if (!time.isValid()) {
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     }
-    return DateTimeFromQt(QDateTime(date, time));
+    return DateTimeFromQt(QDateTime(date, time, Qt::UTC));
 }
 
 } // namespace grabwire

@@ -8,7 +8,7 @@ namespace grabwire {
 using TDateTime = double;
 
 TDateTime DateTimeFromQt(const QDateTime& AValue);
-// The moment's calendar date and wall-clock time, in a zone-free (UTC-spec) QDateTime.
+// The moment's calendar date and wall-clock time, in a zone-free QDateTime (kept as UTC).
 QDateTime DateTimeToQt(TDateTime AValue);
 TDateTime Now();
 // Raises EConvertError for impossible dates and times.

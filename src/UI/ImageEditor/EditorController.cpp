@@ -561,28 +561,21 @@ void TEditorController::PasteImage()
 
 void TEditorController::Undo()
 {
-    if (ButtonPressed()) {
-        return;
-    }
-    const QSize before = FBitmap.size();
-    if (UndoLast(FHistory, FGraphicObjectList, FBitmap, FGraphicObject)) {
-        if (FBitmap.size() != before) {
-            ImageChanged();
-        }
-        DiscardRegions();
-        FComposer.Invalidate();
-        ObjectListChanged();
-        Repaint();
-    }
+    StepHistory(&UndoLast);
 }
 
 void TEditorController::Redo()
+{
+    StepHistory(&RedoNext);
+}
+
+void TEditorController::StepHistory(THistoryStep AStep)
 {
     if (ButtonPressed()) {
         return;
     }
     const QSize before = FBitmap.size();
-    if (RedoNext(FHistory, FGraphicObjectList, FBitmap, FGraphicObject)) {
+    if (AStep(FHistory, FGraphicObjectList, FBitmap, FGraphicObject)) {
         if (FBitmap.size() != before) {
             ImageChanged();
         }

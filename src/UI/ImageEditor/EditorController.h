@@ -150,6 +150,9 @@ private:
     // The image was replaced or resized: lay out again, forget what was composed, repaint.
     void ImageChanged();
     void DiscardRegions();
+    // One undo or redo step, refused while a mouse button is held.
+    using THistoryStep = bool (*)(THistory&, TGraphicObjectList&, QImage&, TGraphicObj*);
+    void StepHistory(THistoryStep AStep);
     // Objects freed while their own completion callback runs are freed later, here.
     void EmptyGraveyard() { FGraveyard.clear(); }
     void MouseDownInImage(Qt::KeyboardModifiers AShift, const TPoint& AClient,

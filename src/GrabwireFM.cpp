@@ -5,6 +5,7 @@
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
 #include "Logic/ServiceQueries.h"
+#include "Platform/DesktopServices.h"
 #include "Platform/InstanceChannel.h"
 #include "Platform/SendToFile.h"
 #include "Platform/SingleInstance.h"
@@ -60,7 +61,13 @@ void CreateEngine()
 {
     auto upload = TThread::Create<TWebOperationThread>();
     auto query = TThread::Create<TWebOperationThread>();
-    Engine = MakeIntf<TGrabwireEngine>(std::move(upload), std::move(query));
+    const IPtr<TGrabwireEngine> engine
+        = MakeIntf<TGrabwireEngine>(std::move(upload), std::move(query));
+    TEnginePresenters presenters;
+    presenters.Screen = MakeIntf<TScreenServices>();
+    presenters.Clipboard = MakeIntf<TClipboardServices>();
+    engine->SetPresenters(presenters);
+    Engine = engine;
 }
 
 // Reads and deletes the forwarded-arguments file and hands its requests on.

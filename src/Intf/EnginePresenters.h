@@ -3,6 +3,7 @@
 #include "Intf/Base.h"
 #include "Intf/Promo.h"
 
+#include <QImage>
 #include <QString>
 
 namespace grabwire {
@@ -41,6 +42,9 @@ class IWindowsPresenter : public virtual IInterface {
 public:
     // The files window with the paths (one path, or several joined by CR).
     virtual void ShowFilesWindow(const QString& AFiles) = 0;
+    // The image edit window with the picture and the caption; in front of all windows.
+    virtual void ShowImageEditWindow(const QImage& APicture, const QString& ACaption) = 0;
+    virtual void ShowTextWindow(const QString& AText) = 0;
     // True while the update window is open.
     virtual bool UpdateWindowOpen() = 0;
     virtual void ShowUpdateWindow(IPtr<IVersion> AVersion) = 0;

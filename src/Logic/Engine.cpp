@@ -13,7 +13,10 @@
 #include "Utils/Utils.h"
 #include "Utils/WebClient.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 
 #include <cmath>
 
@@ -99,6 +102,7 @@ TEnginePresenters TGrabwireEngine::Presenters()
 
 QString TGrabwireEngine::SaveBitmap(const QImage& ABitmap, int AFormat)
 {
+    QDir().mkpath(FConfig->GetPathTemp());
     return grabwire::SaveBitmap(ABitmap, AFormat, FConfig->GetPathTemp());
 }
 
@@ -111,6 +115,149 @@ void TGrabwireEngine::LoadSettings()
         FConfig->SetLanguage(user != 0 && FLocalizer->Languages()->Exists(user) ? user : 1033);
     }
     FLocalizer->SetLocaleID(FConfig->GetLanguage());
+}
+
+IPtr<TUploadFile> TGrabwireEngine::ServicePictureRequest(const QImage& APicture,
+                                                         const QString& ACaption,
+                                                         bool AExtensionOnly)
+{
+    const QString path = SaveBitmap(APicture, FConfig->GetUploadFormat());
+    const QString extension = u'.' + QFileInfo(path).suffix();
+    return MakeIntf<TUploadFile>(FConfig->GetUploadServers()->GrabwireHTTPServer(), ACaption, path,
+                                 QStringLiteral("image/jpeg"),
+                                 AExtensionOnly ? extension : QStringLiteral("clip") + extension,
+                                 FConfig->GetLastExpire(), FConfig->GetLastFolder(), QString());
+}
+
+void TGrabwireEngine::PresentImage(const QImage& APicture, const QString& ACaption)
+{
+    if (const IPtr<IWindowsPresenter> windows = Presenters().Windows) {
+        windows->ShowImageEditWindow(APicture, ACaption);
+    }
+}
+
+void TGrabwireEngine::TipCopied()
+{
+    if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+        tray->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1);
+    }
+}
+
+void TGrabwireEngine::PublishScreen()
+{
+    const TEnginePresenters presenters = Presenters();
+    if (FLockCapture || !presenters.Screen) {
+        return;
+    }
+    const QString caption = presenters.Screen->ForegroundWindowTitle().section(QChar(0), 0, 0);
+    // Whatever happens during the capture, the cursor and the lock come back.
+    struct TCaptureGuard {
+        TGrabwireEngine& Engine;
+        IScreenServices& Screen;
+        ~TCaptureGuard()
+        {
+            Engine.FLockCapture = false;
+            Screen.EndCapture();
+        }
+    };
+    FLockCapture = true;
+    presenters.Screen->BeginCapture();
+    const TCaptureGuard guard{*this, *presenters.Screen};
+    const TRegionChoice choice
+        = presenters.Screen->CaptureScreenRegion(FConfig.get(), FLocalizer.get());
+    if (!choice.Captured) {
+        return;
+    }
+    const QImage picture(FConfig->GetPathTemp() + QStringLiteral("ScreenShot.bmp"));
+    if (picture.isNull()) {
+        VxLog(QStringLiteral("TGrabwireEngine.PublishScreen: the captured picture cannot be read"));
+        return;
+    }
+    if (FConfig->GetInstantUpload() || choice.UploadNow) {
+        UploadImage(ServicePictureRequest(picture, caption));
+        if (choice.UploadNow && presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
+            TipCopied();
+        }
+    } else if (choice.CopyOnly) {
+        if (presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
+            TipCopied();
+        }
+    } else {
+        PresentImage(picture, caption);
+    }
+}
+
+void TGrabwireEngine::PublishWindow(uint64_t AWindow)
+{
+    const IPtr<IScreenServices> screen = Presenters().Screen;
+    if (!screen) {
+        return;
+    }
+    QImage picture;
+    QString title;
+    screen->SnapShotWindow(AWindow, picture, title);
+    if (picture.isNull()) {
+        return;
+    }
+    if (!FConfig->GetInstantUpload()) {
+        PresentImage(picture, title);
+        return;
+    }
+    UploadFile(ServicePictureRequest(picture, QString(), true));
+}
+
+void TGrabwireEngine::PublishClipboard()
+{
+    const TEnginePresenters presenters = Presenters();
+    if (!presenters.Clipboard) {
+        return;
+    }
+    const bool instant = FConfig->GetInstantUpload();
+    if (presenters.Clipboard->HasImage()) {
+        QImage picture;
+        if (!presenters.Clipboard->LoadImage(picture)) {
+            return;
+        }
+        if (instant) {
+            UploadImage(ServicePictureRequest(picture, QString()));
+        } else {
+            PresentImage(picture, QString());
+        }
+        return;
+    }
+    if (!presenters.Clipboard->HasText()) {
+        return;
+    }
+    const QString text = presenters.Clipboard->Text();
+    if (presenters.Screen && presenters.Screen->CaptureClipboardHTML(FConfig.get())) {
+        const QImage picture(FConfig->GetPathTemp() + QStringLiteral("ScreenShotClipbrd.bmp"));
+        if (!picture.isNull()) {
+            if (!instant) {
+                PresentImage(picture, QString());
+                return;
+            }
+            UploadImage(ServicePictureRequest(picture, QString()));
+        }
+    }
+    if (!instant) {
+        if (const IPtr<IWindowsPresenter> windows = presenters.Windows) {
+            windows->ShowTextWindow(text);
+        }
+        return;
+    }
+    const QString path = FConfig->GetPathTemp() + QUuid::createUuid().toString(QUuid::WithBraces)
+        + QStringLiteral(".txt");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+        VxLog(QStringLiteral("TGrabwireEngine.PublishClipboard: cannot write \"%s\""), {path});
+        file.remove();
+        return;
+    }
+    file.close();
+    UploadFile(MakeIntf<TUploadFile>(FConfig->GetLastServer(), QString(), path,
+                                     QStringLiteral("text/plain"), QStringLiteral("htmlclip.txt"),
+                                     FConfig->GetLastExpire(), FConfig->GetLastFolder(),
+                                     QString()));
 }
 
 void TGrabwireEngine::PublishFiles(const QString& AFiles)

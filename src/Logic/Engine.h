@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Base.h"
+#include "Intf/Desktop.h"
 #include "Intf/EnginePresenters.h"
 #include "Intf/Grabwire.h"
 #include "Intf/LinksPresenter.h"
@@ -18,6 +19,8 @@ struct TEnginePresenters {
     IPtr<IMenuPresenter> Menu;
     IPtr<IWindowsPresenter> Windows;
     IPtr<ILinksPresenter> Links;
+    IPtr<IScreenServices> Screen;
+    IPtr<IClipboardServices> Clipboard;
 };
 
 // The application object behind Engine. It owns the settings, the localizer, the history and
@@ -42,6 +45,12 @@ public:
     void UploadImage(IPtr<IUploadFile> AFile) override;
     void CheckUpdates(bool AShowTip, bool ACheckTime) override;
 
+    // The capture commands, on the main thread. Without the screen or clipboard services they
+    // do nothing.
+    void PublishScreen();
+    void PublishWindow(uint64_t AWindow);
+    void PublishClipboard();
+
     void SetPresenters(TEnginePresenters APresenters);
     // Compares the service's version with our own: the update window, or the up-to-date tip.
     void CheckVersion(IPtr<IVersion> AVer, bool AShowTip);
@@ -62,12 +71,20 @@ protected:
 private:
     TEnginePresenters Presenters();
     void Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation);
+    // A picture for the service as the instant commands send it; AOrigName empty: "clip" + the
+    // file's extension.
+    IPtr<TUploadFile> ServicePictureRequest(const QImage& APicture, const QString& ACaption,
+                                            bool AExtensionOnly = false);
+    // Shows the picture in the image edit window.
+    void PresentImage(const QImage& APicture, const QString& ACaption);
+    void TipCopied();
 
     std::unique_ptr<TWebOperationThread> FUploadThread;
     std::unique_ptr<TWebOperationThread> FQueryThread;
     IPtr<IConfig> FConfig;
     IPtr<ILocalizer> FLocalizer;
     IPtr<IUploadHistory> FHistory;
+    bool FLockCapture = false;
     std::mutex FPresentersLock;
     TEnginePresenters FPresenters;
 };

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "Logic/Engine.h"
+#include "Platform/DesktopServices.h"
 #include "ServiceStub.h"
 #include "TestEnvironment.h"
 #include "Utils/Localizer.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -34,6 +37,14 @@ public:
     }
     void SetProgressLabel(const QString&, bool) override { }
     void ShowFilesWindow(const QString& AFiles) override { Add(QStringLiteral("files|") + AFiles); }
+    void ShowImageEditWindow(const QImage& APicture, const QString& ACaption) override
+    {
+        Add(QStringLiteral("edit|%1x%2|%3")
+                .arg(APicture.width())
+                .arg(APicture.height())
+                .arg(ACaption));
+    }
+    void ShowTextWindow(const QString& AText) override { Add(QStringLiteral("text|") + AText); }
     bool UpdateWindowOpen() override { return FUpdateOpen; }
     void ShowUpdateWindow(IPtr<IVersion> AVersion) override
     {
@@ -91,7 +102,12 @@ protected:
                                             TThread::Create<TWebOperationThread>());
         FEngine->LoadSettings();
         FWindows = MakeIntf<TRecordingWindows>();
-        FEngine->SetPresenters({FWindows, {}, FWindows, {}});
+        FEngine->SetPresenters({FWindows,
+                                {},
+                                FWindows,
+                                {},
+                                MakeIntf<TScreenServices>(),
+                                MakeIntf<TClipboardServices>()});
     }
     void TearDown() override
     {
@@ -216,6 +232,70 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     FEngine->CheckUpdates(false, false);
     QThread::msleep(200);
     EXPECT_EQ(checks(), 2);
+}
+
+QStringList UploadedNames(test::TServiceStub& AStub)
+{
+    QStringList names;
+    for (const QJsonValue& upload : AStub.Control(QStringLiteral("/_stub/uploads")).array()) {
+        const QString text = QString::fromUtf8(QJsonDocument(upload.toObject()).toJson());
+        for (const char* name : {"clip.png", "clip.jpg", "htmlclip.txt"}) {
+            if (text.contains(QLatin1String(name))) {
+                names.append(QLatin1String(name));
+            }
+        }
+    }
+    return names;
+}
+
+TEST_F(EngineTest, PublishClipboard_Should_OpenTheEditWindowWithThePicture_When_NotInstant)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QGuiApplication::clipboard()->setImage(picture);
+    FEngine->Config()->SetInstantUpload(false);
+    FEngine->PublishClipboard();
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("edit|")), QStringLiteral("edit|64x48|"));
+}
+
+TEST_F(EngineTest, PublishClipboard_Should_UploadAPicture_When_Instant)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QGuiApplication::clipboard()->setImage(picture);
+    FEngine->Config()->SetInstantUpload(true);
+    FEngine->PublishClipboard();
+    ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("tip|")).isEmpty()) << Log().toStdString();
+    const QStringList names = UploadedNames(*FStub);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("clip.")));
+}
+
+// Text gives two uploads: the text rendered as a picture to the service, and the text itself
+// as a file to the last server.
+TEST_F(EngineTest, PublishClipboard_Should_UploadTheRenderedTextAndTheText_When_Instant)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("Hello from the clipboard"));
+    FEngine->Config()->SetInstantUpload(true);
+    FEngine->PublishClipboard();
+    ASSERT_TRUE(
+        test::WaitUntil([this] { return FWindows->Count(QStringLiteral("tip|")) == 2; }, 30000))
+        << Log().toStdString();
+    QStringList names = UploadedNames(*FStub);
+    names.sort();
+    ASSERT_EQ(names.size(), 2) << names.join(u',').toStdString();
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("clip.")));
+    EXPECT_EQ(names[1], QStringLiteral("htmlclip.txt"));
+}
+
+TEST_F(EngineTest, PublishClipboard_Should_OpenTheTextWindow_When_TheTextCannotBeRendered)
+{
+    // Without the capture library the rendering fails and the text window takes the text.
+    FEngine->SetPresenters({FWindows, {}, FWindows, {}, {}, MakeIntf<TClipboardServices>()});
+    QGuiApplication::clipboard()->setText(QStringLiteral("plain words"));
+    FEngine->Config()->SetInstantUpload(false);
+    FEngine->PublishClipboard();
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("text|")), QStringLiteral("text|plain words"));
 }
 
 } // namespace

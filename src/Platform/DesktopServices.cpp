@@ -1,0 +1,119 @@
+#include "Platform/DesktopServices.h"
+
+#include "Platform/CaptureLibrary.h"
+#include "Platform/ScreenCapture.h"
+#include "Platform/X11Windows.h"
+#include "UI/ImageEditor/ClipboardImage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+namespace grabwire {
+
+namespace {
+
+struct TFreeReply {
+    void operator()(void* AReply) const { std::free(AReply); }
+};
+
+// The window the window manager names as active (_NET_ACTIVE_WINDOW), or 0.
+uint32_t ActiveWindow()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return 0;
+    }
+    static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
+    const std::unique_ptr<xcb_intern_atom_reply_t, TFreeReply> atom(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, sizeof(kName) - 1, kName), nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
+        return 0;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::unique_ptr<xcb_get_property_reply_t, TFreeReply> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 4) {
+        return 0;
+    }
+    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+} // namespace
+
+QString TScreenServices::ForegroundWindowTitle()
+{
+    const uint32_t window = ActiveWindow();
+    QRect frame;
+    QString title;
+    if (window != 0 && WindowFrameAndTitle(window, frame, title)) {
+        return title;
+    }
+    return {};
+}
+
+void TScreenServices::BeginCapture()
+{
+    if (!FCursorHidden) {
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+        FCursorHidden = true;
+    }
+}
+
+void TScreenServices::EndCapture()
+{
+    if (FCursorHidden) {
+        QGuiApplication::restoreOverrideCursor();
+        FCursorHidden = false;
+    }
+}
+
+TRegionChoice TScreenServices::CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer)
+{
+    const TRegionCaptureResult result = TCaptureLibrary().CaptureScreenRegion(AConfig, ALocalizer);
+    return {result.Captured, result.UploadNow, result.CopyOnly};
+}
+
+bool TScreenServices::CaptureClipboardHTML(IConfig* AConfig)
+{
+    return TCaptureLibrary().CaptureClipboardHTML(AConfig);
+}
+
+void TScreenServices::SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption)
+{
+    grabwire::SnapShotWindow(static_cast<WId>(AWindow), ABitmap, ACaption);
+}
+
+bool TClipboardServices::HasImage()
+{
+    return ClipboardHasImage();
+}
+
+bool TClipboardServices::LoadImage(QImage& ABitmap)
+{
+    return LoadFromClipboard(ABitmap);
+}
+
+bool TClipboardServices::CopyImage(const QImage& ABitmap)
+{
+    return CopyToClipboard(ABitmap);
+}
+
+bool TClipboardServices::HasText()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && (data->hasText() || data->hasHtml());
+}
+
+QString TClipboardServices::Text()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+} // namespace grabwire

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Intf/Desktop.h"
+
+namespace grabwire {
+
+// The screen services of the desktop: the capture library, window snapshots and the title of
+// the focused window through the X server, the hidden cursor during a capture.
+class TScreenServices final : public TRefCounted<IScreenServices> {
+public:
+    QString ForegroundWindowTitle() override;
+    void BeginCapture() override;
+    void EndCapture() override;
+    TRegionChoice CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer) override;
+    bool CaptureClipboardHTML(IConfig* AConfig) override;
+    void SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption) override;
+
+private:
+    bool FCursorHidden = false;
+};
+
+// The system clipboard through Qt.
+class TClipboardServices final : public TRefCounted<IClipboardServices> {
+public:
+    bool HasImage() override;
+    bool LoadImage(QImage& ABitmap) override;
+    bool CopyImage(const QImage& ABitmap) override;
+    bool HasText() override;
+    QString Text() override;
+};
+
+} // namespace grabwire

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace grabwire {
 
@@ -28,6 +29,9 @@ public:
     virtual TRegionChoice CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer) = 0;
     // The clipboard text rendered into PathTemp + "ScreenShotClipbrd.bmp".
     virtual bool CaptureClipboardHTML(IConfig* AConfig) = 0;
+    // Reports the window the user clicks next, once, without taking the click from it. False
+    // when clicks cannot be observed here.
+    virtual bool ObserveNextClick(std::function<void(uint64_t AWindow)> AOnClick) = 0;
     // The screen area of a window (with what overlaps it) and its title.
     virtual void SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption) = 0;
 };

@@ -187,6 +187,27 @@ void TGrabwireEngine::PublishScreen()
     }
 }
 
+void TGrabwireEngine::PublishWindow()
+{
+    const TEnginePresenters presenters = Presenters();
+    if (!presenters.Screen) {
+        return;
+    }
+    const bool observing = presenters.Screen->ObserveNextClick([this](uint64_t AWindow) {
+        PublishWindow(AWindow);
+        if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+            tray->TraySetHint(VersionHint());
+        }
+    });
+    if (!observing) {
+        VxLog(QStringLiteral("TGrabwireEngine.PublishWindow: clicks cannot be observed here"));
+        return;
+    }
+    if (presenters.Tray) {
+        presenters.Tray->TrayTip(StrLib(81), QStringLiteral("Grabwire"), QString(), 1);
+    }
+}
+
 void TGrabwireEngine::PublishWindow(uint64_t AWindow)
 {
     const IPtr<IScreenServices> screen = Presenters().Screen;

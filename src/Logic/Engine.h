@@ -48,6 +48,8 @@ public:
     // The capture commands, on the main thread. Without the screen or clipboard services they
     // do nothing.
     void PublishScreen();
+    // The window the user clicks next.
+    void PublishWindow();
     void PublishWindow(uint64_t AWindow);
     void PublishClipboard();
 

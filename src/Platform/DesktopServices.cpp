@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <utility>
 
 namespace grabwire {
 
@@ -83,6 +84,23 @@ TRegionChoice TScreenServices::CaptureScreenRegion(IConfig* AConfig, ILocalizer*
 bool TScreenServices::CaptureClipboardHTML(IConfig* AConfig)
 {
     return TCaptureLibrary().CaptureClipboardHTML(AConfig);
+}
+
+bool TScreenServices::ObserveNextClick(std::function<void(uint64_t AWindow)> AOnClick)
+{
+    if (!FClickObserver) {
+        FClickObserver = std::make_unique<TNextClickObserver>();
+        QObject::connect(FClickObserver.get(), &TNextClickObserver::WindowClicked,
+                         FClickObserver.get(), [this](quint32 AWindow) {
+                             // Taken out first: the handler may start the next observation.
+                             const auto onClick = std::exchange(FOnClick, {});
+                             if (onClick) {
+                                 onClick(AWindow);
+                             }
+                         });
+    }
+    FOnClick = std::move(AOnClick);
+    return FClickObserver->Start();
 }
 
 void TScreenServices::SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Intf/Desktop.h"
+#include "Platform/ClickObserver.h"
+
+#include <memory>
 
 namespace grabwire {
 
@@ -13,10 +16,13 @@ public:
     void EndCapture() override;
     TRegionChoice CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer) override;
     bool CaptureClipboardHTML(IConfig* AConfig) override;
+    bool ObserveNextClick(std::function<void(uint64_t AWindow)> AOnClick) override;
     void SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption) override;
 
 private:
     bool FCursorHidden = false;
+    std::unique_ptr<TNextClickObserver> FClickObserver;
+    std::function<void(uint64_t)> FOnClick;
 };
 
 // The system clipboard through Qt.

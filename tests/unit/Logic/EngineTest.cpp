@@ -298,4 +298,12 @@ TEST_F(EngineTest, PublishClipboard_Should_OpenTheTextWindow_When_TheTextCannotB
     EXPECT_EQ(FWindows->WaitFor(QStringLiteral("text|")), QStringLiteral("text|plain words"));
 }
 
+TEST_F(EngineTest, PublishWindow_Should_LogAndShowNothing_When_ClicksCannotBeObserved)
+{
+    // The offscreen platform has no X server to observe.
+    FEngine->PublishWindow();
+    EXPECT_TRUE(Log().contains(QStringLiteral("clicks cannot be observed here")));
+    EXPECT_EQ(FWindows->Count(QStringLiteral("tip|")), 0);
+}
+
 } // namespace

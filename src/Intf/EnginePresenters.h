@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace grabwire {
 
@@ -45,6 +46,8 @@ public:
     // The image edit window with the picture and the caption; in front of all windows.
     virtual void ShowImageEditWindow(const QImage& APicture, const QString& ACaption) = 0;
     virtual void ShowTextWindow(const QString& AText) = 0;
+    // Asks the user for files (a dialog with multiple selection); empty when cancelled.
+    virtual QStringList AskForFiles() = 0;
     // True while the update window is open.
     virtual bool UpdateWindowOpen() = 0;
     virtual void ShowUpdateWindow(IPtr<IVersion> AVersion) = 0;

@@ -20,6 +20,8 @@ public:
     // Writes the picture to a new temporary file in AFormat (0 automatic, 1 PNG, 2 JPEG).
     virtual QString SaveBitmap(const QImage& ABitmap, int AFormat) = 0;
     virtual void LoadSettings() = 0;
+    // Lets the user choose files, then sends them.
+    virtual void PublishFiles() = 0;
     // Sends files and folders (one path, or several joined by CR).
     virtual void PublishFiles(const QString& AFiles) = 0;
     virtual void UploadFiles(IPtr<IUploadFile> AFile) = 0;

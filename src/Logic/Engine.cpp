@@ -281,6 +281,18 @@ void TGrabwireEngine::PublishClipboard()
                                      QString()));
 }
 
+void TGrabwireEngine::PublishFiles()
+{
+    const IPtr<IWindowsPresenter> windows = Presenters().Windows;
+    if (!windows) {
+        return;
+    }
+    const QStringList files = windows->AskForFiles();
+    if (!files.isEmpty()) {
+        PublishFiles(files.join(u'\r'));
+    }
+}
+
 void TGrabwireEngine::PublishFiles(const QString& AFiles)
 {
     if (!FConfig->GetInstantUpload()) {

@@ -39,6 +39,7 @@ public:
     IPtr<IUploadHistory> History() override;
     QString SaveBitmap(const QImage& ABitmap, int AFormat) override;
     void LoadSettings() override;
+    void PublishFiles() override;
     void PublishFiles(const QString& AFiles) override;
     void UploadFiles(IPtr<IUploadFile> AFile) override;
     void UploadFile(IPtr<IUploadFile> AFile) override;

@@ -45,6 +45,8 @@ public:
                 .arg(ACaption));
     }
     void ShowTextWindow(const QString& AText) override { Add(QStringLiteral("text|") + AText); }
+    QStringList AskForFiles() override { return FChosenFiles; }
+    QStringList FChosenFiles;
     bool UpdateWindowOpen() override { return FUpdateOpen; }
     void ShowUpdateWindow(IPtr<IVersion> AVersion) override
     {
@@ -146,6 +148,17 @@ TEST_F(EngineTest, PublishFiles_Should_OpenTheFilesWindow_When_InstantUploadIsOf
     FEngine->Config()->SetInstantUpload(false);
     FEngine->PublishFiles(QStringLiteral("/a\r/b"));
     EXPECT_EQ(FWindows->WaitFor(QStringLiteral("files|")), QStringLiteral("files|/a\r/b"));
+}
+
+TEST_F(EngineTest, PublishFiles_Should_SendTheChosenFiles_AndNothingWhenTheChoiceIsCancelled)
+{
+    FEngine->Config()->SetInstantUpload(false);
+    FEngine->PublishFiles();
+    FWindows->FChosenFiles = {QStringLiteral("/x/a.png"), QStringLiteral("/x/b.png")};
+    FEngine->PublishFiles();
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("files|")),
+              QStringLiteral("files|/x/a.png\r/x/b.png"));
+    EXPECT_EQ(FWindows->Count(QStringLiteral("files|")), 1);
 }
 
 TEST_F(EngineTest, PublishFiles_Should_UploadTwoFilesAsOneArchive_AndShowTheLink)

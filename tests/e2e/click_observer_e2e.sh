@@ -6,27 +6,8 @@
 set -euo pipefail
 driver="$1"
 
-root=$(mktemp -d)
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    rm -rf "$root"
-}
-trap cleanup EXIT
-
-# Our own X server on a display number the server picks itself (-displayfd).
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" 2>"$root/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$root/display" ] && break
-    sleep 0.1
-done
-[ -s "$root/display" ] || { cat "$root/xvfb.log" >&2; echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$root/display")"
-
-export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/run"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/desktop_session.sh"
+desktop_start 1280x800
 out="$root/driver.out"
 
 fail() {
@@ -59,12 +40,7 @@ wait_viewable() {
     fail "window $1 never mapped"
 }
 
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-done
+desktop_window_manager
 
 "$driver" >"$out" 2>"$root/driver.err" &
 pids+=($!)

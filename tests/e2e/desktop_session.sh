@@ -1,0 +1,43 @@
+# A private desktop for a test or benchmark script, sourced by it:
+#   source desktop_session.sh; desktop_start 1280x800; desktop_window_manager
+# gives an own Xvfb on a display number the server picks itself (-displayfd, so scripts running
+# side by side never race for one), openbox, isolated XDG folders under $root, and stops every
+# process recorded in pids (last first) and removes $root when the script exits.
+
+root=$(mktemp -d)
+pids=()
+desktop_cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    rm -rf "$root"
+}
+trap desktop_cleanup EXIT
+
+# desktop_start [WIDTHxHEIGHT]: the X server, DISPLAY and the program's folders.
+desktop_start() {
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp \
+        3>"$root/display" 2>"$root/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$root/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$root/display" ]; then
+        cat "$root/xvfb.log" >&2
+        echo "FAIL: Xvfb did not start" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n 1 "$root/display")"
+    export XDG_CONFIG_HOME="$root/config" XDG_DATA_HOME="$root/data" XDG_RUNTIME_DIR="$root/run"
+    mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+    export QT_QPA_PLATFORM=xcb
+}
+
+# desktop_window_manager: openbox, waited for until it manages the screen.
+desktop_window_manager() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+}

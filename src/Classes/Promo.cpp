@@ -45,56 +45,11 @@ const TPersistClass& TPromoRect::StaticPersistClass()
     return info;
 }
 
-int32_t TPromoRect::Left() const
-{
-    const auto guard = LockConst(*this);
-    return FLeft;
-}
-void TPromoRect::SetLeft(int32_t AValue)
-{
-    TLockGuard guard(*this);
-    FLeft = AValue;
-}
-int32_t TPromoRect::Top() const
-{
-    const auto guard = LockConst(*this);
-    return FTop;
-}
-void TPromoRect::SetTop(int32_t AValue)
-{
-    TLockGuard guard(*this);
-    FTop = AValue;
-}
-int32_t TPromoRect::Right() const
-{
-    const auto guard = LockConst(*this);
-    return FRight;
-}
-void TPromoRect::SetRight(int32_t AValue)
-{
-    TLockGuard guard(*this);
-    FRight = AValue;
-}
-int32_t TPromoRect::Bottom() const
-{
-    const auto guard = LockConst(*this);
-    return FBottom;
-}
-void TPromoRect::SetBottom(int32_t AValue)
-{
-    TLockGuard guard(*this);
-    FBottom = AValue;
-}
-QString TPromoRect::URL() const
-{
-    const auto guard = LockConst(*this);
-    return FURL;
-}
-void TPromoRect::SetURL(const QString& AValue)
-{
-    TLockGuard guard(*this);
-    FURL = AValue;
-}
+GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Left, FLeft)
+GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Top, FTop)
+GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Right, FRight)
+GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Bottom, FBottom)
+GRABWIRE_LOCKED_ACCESSORS(TPromoRect, QString, const QString&, URL, FURL)
 bool TPromoRect::Contains(int32_t AX, int32_t AY) const
 {
     const auto guard = LockConst(*this);

@@ -168,6 +168,20 @@ template <class T> TLockGuard LockConst(const T& AObject)
     return TLockGuard(const_cast<T&>(AObject));
 }
 
+// Defines the const getter AName() and the setter SetAName(AParam) of a model object's field,
+// each holding the object's lock.
+#define GRABWIRE_LOCKED_ACCESSORS(AClass, AType, AParam, AName, AField)                            \
+    AType AClass::AName() const                                                                    \
+    {                                                                                              \
+        const auto guard = LockConst(*this);                                                       \
+        return AField;                                                                             \
+    }                                                                                              \
+    void AClass::Set##AName(AParam AValue)                                                         \
+    {                                                                                              \
+        TLockGuard guard(*this);                                                                   \
+        AField = AValue;                                                                           \
+    }
+
 // The first own slots of every list interface. List interfaces derive from it virtually
 // (`public virtual IObjectList`), so TInterfacedObjectList's Clear and Count serve them.
 class IObjectList : public virtual IInterface {

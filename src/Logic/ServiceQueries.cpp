@@ -190,26 +190,9 @@ const TPersistClass& TCheckUpdateOperation::TVersion::StaticPersistClass()
     return info;
 }
 
-QString TCheckUpdateOperation::TVersion::Version() const
-{
-    const auto guard = LockConst(*this);
-    return FVersion;
-}
-void TCheckUpdateOperation::TVersion::SetVersion(const QString& AValue)
-{
-    TLockGuard guard(*this);
-    FVersion = AValue;
-}
-QString TCheckUpdateOperation::TVersion::URL() const
-{
-    const auto guard = LockConst(*this);
-    return FURL;
-}
-void TCheckUpdateOperation::TVersion::SetURL(const QString& AValue)
-{
-    TLockGuard guard(*this);
-    FURL = AValue;
-}
+GRABWIRE_LOCKED_ACCESSORS(TCheckUpdateOperation::TVersion, QString, const QString&, Version,
+                          FVersion)
+GRABWIRE_LOCKED_ACCESSORS(TCheckUpdateOperation::TVersion, QString, const QString&, URL, FURL)
 QString TCheckUpdateOperation::TVersion::SizeStr() const
 {
     const auto guard = LockConst(*this);
@@ -322,36 +305,12 @@ const TPersistClass& TLoginSocialOperation::TLoginSocialResponse::StaticPersistC
     return info;
 }
 
-QString TLoginSocialOperation::TLoginSocialResponse::Login() const
-{
-    const auto guard = LockConst(*this);
-    return FLogin;
-}
-void TLoginSocialOperation::TLoginSocialResponse::SetLogin(const QString& AValue)
-{
-    TLockGuard guard(*this);
-    FLogin = AValue;
-}
-QString TLoginSocialOperation::TLoginSocialResponse::Password() const
-{
-    const auto guard = LockConst(*this);
-    return FPassword;
-}
-void TLoginSocialOperation::TLoginSocialResponse::SetPassword(const QString& AValue)
-{
-    TLockGuard guard(*this);
-    FPassword = AValue;
-}
-QString TLoginSocialOperation::TLoginSocialResponse::Msg() const
-{
-    const auto guard = LockConst(*this);
-    return FMsg;
-}
-void TLoginSocialOperation::TLoginSocialResponse::SetMsg(const QString& AValue)
-{
-    TLockGuard guard(*this);
-    FMsg = AValue;
-}
+GRABWIRE_LOCKED_ACCESSORS(TLoginSocialOperation::TLoginSocialResponse, QString, const QString&,
+                          Login, FLogin)
+GRABWIRE_LOCKED_ACCESSORS(TLoginSocialOperation::TLoginSocialResponse, QString, const QString&,
+                          Password, FPassword)
+GRABWIRE_LOCKED_ACCESSORS(TLoginSocialOperation::TLoginSocialResponse, QString, const QString&, Msg,
+                          FMsg)
 QString TLoginSocialOperation::TLoginSocialResponse::GetLogin()
 {
     return Login();

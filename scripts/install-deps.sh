@@ -12,7 +12,7 @@ packages=(
     libxcb1-dev libxcb-xinput-dev libx11-xcb-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth xdotool openbox trayer x11-utils fonts-dejavu-core
+    xvfb xauth xdotool xclip openbox trayer x11-utils fonts-dejavu-core
     # archiver, service stand-in and test proxy
     p7zip-full python3 python3-pyftpdlib python3-qrcode tinyproxy curl
     # reference encoder of the picture-saving benchmark

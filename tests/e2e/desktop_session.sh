@@ -8,6 +8,8 @@ root=$(mktemp -d)
 pids=()
 desktop_cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    # Our own children are waited for, so none still writes into $root while it goes.
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$root"
 }
 trap desktop_cleanup EXIT

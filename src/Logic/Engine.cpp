@@ -3,9 +3,11 @@
 #include "Classes/Config.h"
 #include "Classes/UploadHistory.h"
 #include "Logic/HistoryIcons.h"
+#include "Logic/PackToZip.h"
 #include "Logic/ServiceQueries.h"
 #include "Logic/UploadOperations.h"
 #include "Platform/LocaleId.h"
+#include "Platform/PrivateFonts.h"
 #include "Utils/BitmapFiles.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
@@ -59,7 +61,8 @@ TGrabwireEngine::TGrabwireEngine(std::unique_ptr<TWebOperationThread> AUploadThr
     const IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
     FConfig = config;
     FHistory = MakeIntf<TUploadHistory>(FConfig->GetPathAppData());
-    ExtractHistoryIcons(FConfig->GetPathAppData());
+    ExtractResources();
+    LoadFonts();
     UploadThread = FUploadThread.get();
     QueryThread = FQueryThread.get();
 }
@@ -71,6 +74,33 @@ TGrabwireEngine::~TGrabwireEngine()
     FUploadThread.reset();
     FQueryThread.reset();
     SetStrLibLocalizer({});
+}
+
+void TGrabwireEngine::ExtractResources()
+{
+    ExtractHistoryIcons(FConfig->GetPathAppData());
+    // The archiver is the system's 7-Zip, not a file of ours to write out: only its absence is
+    // worth a line, since packing files fails without it.
+    if (ArchiverProgram().isEmpty()) {
+        VxLog(QStringLiteral("TGrabwireEngine.ExtractResources.%s: the 7-Zip program (7z, 7zz or "
+                             "7za) is not on the search path"),
+              {QStringLiteral("FILE_7Zip")});
+    }
+}
+
+void TGrabwireEngine::LoadFonts()
+{
+    for (const char* name : {"OpenSans", "OpenSansBold", "Times", "Impact"}) {
+        const int handle = LoadPrivateFont(QLatin1String(name));
+        if (handle >= 0) {
+            FFonts.push_back(handle);
+        }
+    }
+}
+
+const std::vector<int>& TGrabwireEngine::Fonts() const
+{
+    return FFonts;
 }
 
 IPtr<IConfig> TGrabwireEngine::Config()

@@ -8,6 +8,7 @@
 #include "Logic/AppThreads.h"
 
 #include <memory>
+#include <vector>
 
 namespace grabwire {
 
@@ -55,6 +56,8 @@ public:
     void PublishClipboard();
 
     void SetPresenters(TEnginePresenters APresenters);
+    // The handles of the built-in fonts registered at construction.
+    const std::vector<int>& Fonts() const;
     // Compares the service's version with our own: the update window, or the up-to-date tip.
     void CheckVersion(IPtr<IVersion> AVer, bool AShowTip);
 
@@ -72,6 +75,8 @@ protected:
     ~TGrabwireEngine() override;
 
 private:
+    void ExtractResources();
+    void LoadFonts();
     TEnginePresenters Presenters();
     void Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation);
     // A picture for the service as the instant commands send it; AOrigName empty: "clip" + the
@@ -87,6 +92,7 @@ private:
     IPtr<IConfig> FConfig;
     IPtr<ILocalizer> FLocalizer;
     IPtr<IUploadHistory> FHistory;
+    std::vector<int> FFonts;
     bool FLockCapture = false;
     std::mutex FPresentersLock;
     TEnginePresenters FPresenters;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -141,6 +143,30 @@ TEST_F(EngineTest, LoadSettings_Should_ChooseEnglish_When_TheUsersLanguageHasNoF
     EXPECT_EQ(FEngine->Config()->GetLanguage(), 1033);
     EXPECT_EQ(FEngine->Localizer()->GetLocaleID(), 1033);
     EXPECT_FALSE(StrLib(83).isEmpty());
+}
+
+TEST_F(EngineTest, Construction_Should_RegisterTheBuiltInFonts_UnderTheirGrabwireNames)
+{
+    // Open Sans, its bold face and the Times stand-in; Impact is not built in and is skipped.
+    ASSERT_EQ(FEngine->Fonts().size(), 3u);
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(FEngine->Fonts()[0]),
+              QStringList{QStringLiteral("Open Sans")});
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("GRW_OpenSans"))).family(),
+              QStringLiteral("Open Sans"));
+    EXPECT_EQ(QFontInfo(QFont(QStringLiteral("GRW_Times"))).family(),
+              QStringLiteral("Liberation Serif"));
+}
+
+TEST_F(EngineTest, Construction_Should_LogAMissingArchiver)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QTemporaryDir empty;
+    qputenv("PATH", empty.path().toUtf8());
+    IPtr<TGrabwireEngine> engine = MakeIntf<TGrabwireEngine>(
+        TThread::Create<TWebOperationThread>(), TThread::Create<TWebOperationThread>());
+    qputenv("PATH", path);
+    engine.reset();
+    EXPECT_TRUE(Log().contains(QStringLiteral("TGrabwireEngine.ExtractResources.FILE_7Zip: ")));
 }
 
 TEST_F(EngineTest, PublishFiles_Should_OpenTheFilesWindow_When_InstantUploadIsOff)

@@ -1,9 +1,12 @@
-// Region capture: the time from the program's call into the capture library until the overlay
-// is on the screen (painted and flushed), on the X display it runs on. bench/capture/run.sh
+// Region capture: the time from the program's call into the capture library, and from the
+// engine's PublishScreen command, until the overlay is on the screen (painted and flushed), on
+// the X display it runs on. bench/capture/run.sh
 // runs it on a 1920 x 1080 Xvfb screen with openbox.
 
 #include "Classes/Config.h"
+#include "Logic/Engine.h"
 #include "Platform/CaptureLibrary.h"
+#include "Platform/DesktopServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +76,32 @@ void BM_RegionOverlayShown(benchmark::State& AState)
                         .toStdString());
 }
 BENCHMARK(BM_RegionOverlayShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same through the engine's command, as the hot key runs it: the focused window's title,
+// the hidden cursor and the library's load and unload included.
+void BM_PublishScreenOverlayShown(benchmark::State& AState)
+{
+    const auto engine = MakeIntf<TGrabwireEngine>(TThread::Create<TWebOperationThread>(),
+                                                  TThread::Create<TWebOperationThread>());
+    engine->SetPresenters({{}, {}, {}, {}, MakeIntf<TScreenServices>(), {}});
+    for (auto _ : AState) {
+        QElapsedTimer clock;
+        TOverlayWatch watch(clock);
+        qApp->installEventFilter(&watch);
+        clock.start();
+        engine->PublishScreen();
+        qApp->removeEventFilter(&watch);
+        if (watch.ShownAfterNs() <= 0) {
+            AState.SkipWithError("the overlay did not show");
+            return;
+        }
+        AState.SetIterationTime(static_cast<double>(watch.ShownAfterNs()) / 1e9);
+    }
+}
+BENCHMARK(BM_PublishScreenOverlayShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace
 

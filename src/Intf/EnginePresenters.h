@@ -12,8 +12,8 @@ namespace grabwire {
 class TOperation;
 
 // What the engine shows through the tray window: the transfer animation, the hint, balloons and
-// the drop zone's progress label. The tray calls may come from any thread; the progress label
-// is set on the main thread only.
+// the drop zone and its progress label. The tray calls may come from any thread; the drop zone
+// and its progress label are set on the main thread only.
 class ITrayPresenter : public virtual IInterface {
 public:
     virtual void TrayStart() = 0;
@@ -26,6 +26,8 @@ public:
     virtual void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink)
         = 0;
     virtual void SetProgressLabel(const QString& AText, bool AVisible) = 0;
+    // Shows or hides the drop zone; on the main thread only.
+    virtual void SetDropZoneVisible(bool AVisible) = 0;
 };
 
 // The menu window's view of the running operation; it marshals its own window work.

@@ -180,19 +180,25 @@ void TGrabwireEngine::PublishScreen()
         return;
     }
     const QString caption = presenters.Screen->ForegroundWindowTitle().section(QChar(0), 0, 0);
-    // Whatever happens during the capture, the cursor and the lock come back.
+    // Whatever happens during the capture, the lock, the cursor and the drop zone come back.
     struct TCaptureGuard {
         TGrabwireEngine& Engine;
-        IScreenServices& Screen;
+        const TEnginePresenters& Presenters;
         ~TCaptureGuard()
         {
             Engine.FLockCapture = false;
-            Screen.EndCapture();
+            Presenters.Screen->EndCapture();
+            if (Presenters.Tray) {
+                Presenters.Tray->SetDropZoneVisible(Engine.FConfig->GetShowDropBox());
+            }
         }
     };
     FLockCapture = true;
+    const TCaptureGuard guard{*this, presenters};
+    if (presenters.Tray) {
+        presenters.Tray->SetDropZoneVisible(false);
+    }
     presenters.Screen->BeginCapture();
-    const TCaptureGuard guard{*this, *presenters.Screen};
     const TRegionChoice choice
         = presenters.Screen->CaptureScreenRegion(FConfig.get(), FLocalizer.get());
     if (!choice.Captured) {

@@ -3,12 +3,14 @@
 // command and prints what the engine shows, one line each, as it happens:
 //
 //   tip|INFO|TITLE|LINK    error|INFO|TITLE|LINK    edit|WxH|CAPTION    text|TEXT
+//   dropzone|0 or 1        the drop zone hidden or shown
 //   returned               the command has returned
 //   done                   the expected number of uploads has finished (or one has failed)
 //
 //   engine_driver COMMAND [--uploads N] [--edit]
-//     COMMAND   screen (a second PublishScreen is tried during the capture and must return at
-//               once: "nested returned"), window (the window clicked next) or clipboard
+//     COMMAND   screen (300 ms into the selection a second PublishScreen is tried, which must
+//               return at once: "nested returned"; end the selection only after that line),
+//               window (the window clicked next) or clipboard
 //     --edit    InstantUpload off, so the pictures go to the edit window
 // It keeps running after "done" so that the link it put on the clipboard can be read by other
 // programs; end it with a signal.
@@ -59,6 +61,10 @@ public:
         Finished(true);
     }
     void SetProgressLabel(const QString&, bool) override { }
+    void SetDropZoneVisible(bool AVisible) override
+    {
+        Print(QStringLiteral("dropzone|%1").arg(AVisible ? 1 : 0));
+    }
     void ShowFilesWindow(const QString& AFiles) override
     {
         Print(QStringLiteral("files|") + AFiles);

@@ -79,6 +79,13 @@ check_link() {
     fi
 }
 
+# The drop zone was hidden once for the capture and shown again after it (ShowDropBox is on).
+check_drop_zone() {
+    local zone
+    zone=$(grep '^dropzone|' "$out" | tr '\n' ' ')
+    [ "$zone" = "dropzone|0 dropzone|1 " ] || fail "drop zone: $zone"
+}
+
 desktop_window_manager
 # A framed window to capture; the window capture takes its frame too.
 "$capture_driver" solidwm 300 200 400 300 "Framed Window" >"$root/framed" &
@@ -106,6 +113,7 @@ wait_line done
 wait_line returned
 grep -q '^error|' "$out" && fail "the upload failed"
 check_link 200x100
+check_drop_zone
 [ "$(uploaded_names | wc -l)" = 1 ] || fail "uploads: $(uploaded_names)"
 uploaded_names | grep -q '^clip\.' || fail "upload name: $(uploaded_names)"
 stop_driver
@@ -115,11 +123,13 @@ echo "ok: region capture uploaded, link on the clipboard"
 rm -f "$XDG_CONFIG_HOME/Grabwire/Temp/ScreenShot.bmp"
 start_driver screen --uploads 1
 wait_window "Grabwire capture" >/dev/null
+wait_line "nested returned"
 xdotool key Escape
 wait_line returned
 sleep 1
 [ -z "$(uploaded_names)" ] || fail "a cancelled capture uploaded: $(uploaded_names)"
 [ ! -e "$XDG_CONFIG_HOME/Grabwire/Temp/ScreenShot.bmp" ] || fail "a cancelled capture left a file"
+check_drop_zone
 stop_driver
 echo "ok: a cancelled capture uploads nothing"
 

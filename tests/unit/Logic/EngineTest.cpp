@@ -3,6 +3,7 @@
 #include "Platform/DesktopServices.h"
 #include "ServiceStub.h"
 #include "TestEnvironment.h"
+#include "Utils/Exceptions.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 
@@ -38,6 +39,10 @@ public:
         Add(QStringLiteral("error|%1|%2|%3").arg(AInfo, ATitle, ALink));
     }
     void SetProgressLabel(const QString&, bool) override { }
+    void SetDropZoneVisible(bool AVisible) override
+    {
+        Add(QStringLiteral("dropzone|%1").arg(AVisible ? 1 : 0));
+    }
     void ShowFilesWindow(const QString& AFiles) override { Add(QStringLiteral("files|") + AFiles); }
     void ShowImageEditWindow(const QImage& APicture, const QString& ACaption) override
     {
@@ -73,6 +78,17 @@ public:
             ATimeoutMs);
         return found;
     }
+    QStringList Events(const QString& APrefix)
+    {
+        std::lock_guard lock(FLock);
+        QStringList found;
+        for (const std::string& event : FEvents) {
+            if (QString::fromStdString(event).startsWith(APrefix)) {
+                found.append(QString::fromStdString(event));
+            }
+        }
+        return found;
+    }
     int Count(const QString& APrefix)
     {
         std::lock_guard lock(FLock);
@@ -91,6 +107,25 @@ private:
     }
     std::mutex FLock;
     std::vector<std::string> FEvents;
+};
+
+// A screen whose region capture fails with an exception, as a broken capture library might.
+class TFailingScreen final : public TRefCounted<IScreenServices> {
+public:
+    QString ForegroundWindowTitle() override { return {}; }
+    void BeginCapture() override { ++FCursorHidden; }
+    void EndCapture() override { --FCursorHidden; }
+    TRegionChoice CaptureScreenRegion(IConfig*, ILocalizer*) override
+    {
+        ++FCaptures;
+        throw EInOutError(QStringLiteral("the capture failed"));
+    }
+    bool CaptureClipboardHTML(IConfig*) override { return false; }
+    bool ObserveNextClick(std::function<void(uint64_t)>) override { return false; }
+    void SnapShotWindow(uint64_t, QImage&, QString&) override { }
+
+    int FCursorHidden = 0;
+    int FCaptures = 0;
 };
 
 class EngineTest : public ::testing::Test {
@@ -335,6 +370,23 @@ TEST_F(EngineTest, PublishClipboard_Should_OpenTheTextWindow_When_TheTextCannotB
     FEngine->Config()->SetInstantUpload(false);
     FEngine->PublishClipboard();
     EXPECT_EQ(FWindows->WaitFor(QStringLiteral("text|")), QStringLiteral("text|plain words"));
+}
+
+TEST_F(EngineTest, PublishScreen_Should_RestoreCursorDropZoneAndLock_When_TheCaptureFails)
+{
+    const auto screen = MakeIntf<TFailingScreen>();
+    FEngine->SetPresenters({FWindows, {}, FWindows, {}, screen, {}});
+    for (const bool shown : {true, false}) {
+        FEngine->Config()->SetShowDropBox(shown);
+        EXPECT_THROW(FEngine->PublishScreen(), EInOutError);
+        EXPECT_EQ(screen->FCursorHidden, 0);
+    }
+    // The drop zone hides for each capture and comes back as the setting says.
+    EXPECT_EQ(FWindows->Events(QStringLiteral("dropzone|")),
+              (QStringList{QStringLiteral("dropzone|0"), QStringLiteral("dropzone|1"),
+                           QStringLiteral("dropzone|0"), QStringLiteral("dropzone|0")}));
+    // The capture lock was given back each time: the second command reached the screen.
+    EXPECT_EQ(screen->FCaptures, 2);
 }
 
 TEST_F(EngineTest, PublishWindow_Should_LogAndShowNothing_When_ClicksCannotBeObserved)

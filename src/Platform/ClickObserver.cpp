@@ -1,5 +1,6 @@
 #include "Platform/ClickObserver.h"
 
+#include "Platform/XcbConnection.h"
 #include "Utils/Logger.h"
 
 #include <QGuiApplication>
@@ -8,42 +9,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace grabwire {
 
 namespace {
-
-struct TFreeReply {
-    void operator()(void* AReply) const noexcept { std::free(AReply); }
-};
-template <class T> using TReply = std::unique_ptr<T, TFreeReply>;
-
-struct TDisconnect {
-    void operator()(xcb_connection_t* AConnection) const noexcept { xcb_disconnect(AConnection); }
-};
-using TConnectionPtr = std::unique_ptr<xcb_connection_t, TDisconnect>;
-
-// Qt draws on an X display: the watch opens its own connection to it.
-bool QtOnX11()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return false;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr && x11->connection() != nullptr;
-}
-
-xcb_atom_t Atom(xcb_connection_t* AConnection, const char* AName)
-{
-    const TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        AConnection,
-        xcb_intern_atom(AConnection, 0, static_cast<uint16_t>(std::strlen(AName)), AName),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
 
 // Selects the raw button releases of the master pointers on a window.
 bool SelectRawReleases(xcb_connection_t* AConnection, xcb_window_t AWindow)
@@ -55,7 +26,7 @@ bool SelectRawReleases(xcb_connection_t* AConnection, xcb_window_t AWindow)
     mask.Head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     mask.Head.mask_len = 1;
     mask.Mask = XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-    const TReply<xcb_generic_error_t> error(xcb_request_check(
+    const TXcbReply<xcb_generic_error_t> error(xcb_request_check(
         AConnection, xcb_input_xi_select_events_checked(AConnection, AWindow, 1, &mask.Head)));
     return !error;
 }
@@ -63,7 +34,7 @@ bool SelectRawReleases(xcb_connection_t* AConnection, xcb_window_t AWindow)
 } // namespace
 
 struct TNextClickObserver::TWatch {
-    TConnectionPtr Connection;
+    TXcbConnection Connection;
     xcb_window_t Root = XCB_WINDOW_NONE;
     uint8_t InputOpcode = 0;
     xcb_atom_t ActiveWindow = XCB_ATOM_NONE;
@@ -91,7 +62,7 @@ struct TNextClickObserver::TWatch {
         if (ActiveWindow == XCB_ATOM_NONE) {
             return XCB_WINDOW_NONE;
         }
-        const TReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        const TXcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
             Connection.get(),
             xcb_get_property(Connection.get(), 0, Root, ActiveWindow, XCB_ATOM_WINDOW, 0, 1),
             nullptr));
@@ -130,22 +101,12 @@ bool TNextClickObserver::Start()
         return false;
     }
     auto watch = std::make_unique<TWatch>();
-    int screen = 0;
-    watch->Connection.reset(xcb_connect(nullptr, &screen));
-    xcb_connection_t* connection = watch->Connection.get();
-    if (xcb_connection_has_error(connection)) {
+    watch->Connection = ConnectToDisplay(watch->Root);
+    if (!watch->Connection) {
         VxLog(QStringLiteral("Next click observer: cannot connect to the X display"));
         return false;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screen && it.rem > 0; ++i) {
-        xcb_screen_next(&it);
-    }
-    if (it.rem <= 0) {
-        VxLog(QStringLiteral("Next click observer: the X display has no screen"));
-        return false;
-    }
-    watch->Root = it.data->root;
+    xcb_connection_t* connection = watch->Connection.get();
 
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
     if (input == nullptr || !input->present) {
@@ -154,15 +115,15 @@ bool TNextClickObserver::Start()
     }
     watch->InputOpcode = input->major_opcode;
     // XInput2 requests are refused until the client has told which version it speaks.
-    const TReply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+    const TXcbReply<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
         connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     if (!version || version->major_version < 2) {
         VxLog(QStringLiteral("Next click observer: the X server has no XInput2"));
         return false;
     }
 
-    watch->ActiveWindow = Atom(connection, "_NET_ACTIVE_WINDOW");
-    const TReply<xcb_get_pointer_mapping_reply_t> mapping(
+    watch->ActiveWindow = InternAtom(connection, "_NET_ACTIVE_WINDOW", false);
+    const TXcbReply<xcb_get_pointer_mapping_reply_t> mapping(
         xcb_get_pointer_mapping_reply(connection, xcb_get_pointer_mapping(connection), nullptr));
     if (mapping) {
         const uint8_t* map = xcb_get_pointer_mapping_map(mapping.get());
@@ -191,7 +152,7 @@ void TNextClickObserver::ReadEvents()
     xcb_connection_t* connection = FWatch->Connection.get();
     xcb_window_t clicked = XCB_WINDOW_NONE;
     while (clicked == XCB_WINDOW_NONE) {
-        const TReply<xcb_generic_event_t> event(xcb_poll_for_event(connection));
+        const TXcbReply<xcb_generic_event_t> event(xcb_poll_for_event(connection));
         if (!event) {
             break;
         }

@@ -3,6 +3,7 @@
 #include "Platform/CaptureLibrary.h"
 #include "Platform/ScreenCapture.h"
 #include "Platform/X11Windows.h"
+#include "Platform/XcbConnection.h"
 #include "UI/ImageEditor/ClipboardImage.h"
 
 #include <QClipboard>
@@ -18,28 +19,20 @@ namespace grabwire {
 
 namespace {
 
-struct TFreeReply {
-    void operator()(void* AReply) const { std::free(AReply); }
-};
-
 // The window the window manager names as active (_NET_ACTIVE_WINDOW), or 0.
 uint32_t ActiveWindow()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = QtConnection();
     if (connection == nullptr) {
         return 0;
     }
-    static constexpr char kName[] = "_NET_ACTIVE_WINDOW";
-    const std::unique_ptr<xcb_intern_atom_reply_t, TFreeReply> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 1, sizeof(kName) - 1, kName), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE) {
+    const xcb_atom_t atom = InternAtom(connection, "_NET_ACTIVE_WINDOW", true);
+    if (atom == XCB_ATOM_NONE) {
         return 0;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::unique_ptr<xcb_get_property_reply_t, TFreeReply> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
+    const TXcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) < 4) {
         return 0;
     }

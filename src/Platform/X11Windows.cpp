@@ -1,5 +1,7 @@
 #include "Platform/X11Windows.h"
 
+#include "Platform/XcbConnection.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -14,19 +16,11 @@ namespace grabwire {
 
 namespace {
 
-// xcb replies are malloc'ed and freed with free().
-struct TFreeReply {
-    void operator()(void* AReply) const noexcept { std::free(AReply); }
-};
-template <class T> using TReply = std::unique_ptr<T, TFreeReply>;
+template <class T> using TReply = TXcbReply<T>;
 
 xcb_connection_t* Connection()
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        return nullptr;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    return QtConnection();
 }
 
 xcb_window_t RootWindow(xcb_connection_t* AConnection)
@@ -37,11 +31,7 @@ xcb_window_t RootWindow(xcb_connection_t* AConnection)
 
 xcb_atom_t Atom(xcb_connection_t* AConnection, const char* AName)
 {
-    const TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        AConnection,
-        xcb_intern_atom(AConnection, 1, static_cast<uint16_t>(std::strlen(AName)), AName),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    return InternAtom(AConnection, AName, true);
 }
 
 // The whole value of a window property, or nothing.

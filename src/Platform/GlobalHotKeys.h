@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace grabwire {
+
+// The modifier flags of a hotkey value's high byte.
+enum THotKeyModifier : unsigned {
+    hkmAlt = 1,
+    hkmCtrl = 2,
+    hkmShift = 4,
+    hkmWin = 8,
+};
+
+// The X keysym of a Windows virtual-key code (letters and digits, function keys, Enter, Print
+// and the other named keys, the number pad and the punctuation keys of a US layout); 0 for a
+// code without one.
+uint32_t KeySymOfVirtualKey(unsigned AVirtualKey);
+
+// System-wide hotkeys on the X display Qt uses. Each registration is a passive grab of the key
+// with exactly its modifiers (Alt = Mod1, Win = Mod4) on the root window, repeated with
+// Caps Lock and Num Lock, on a connection of its own: the presses reach only us, and every grab
+// ends with the connection when the object goes. Main thread only.
+class TGlobalHotKeys final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TGlobalHotKeys(QObject* AParent = nullptr);
+    ~TGlobalHotKeys() override;
+
+    TGlobalHotKeys(const TGlobalHotKeys&) = delete;
+    TGlobalHotKeys& operator=(const TGlobalHotKeys&) = delete;
+
+    // Registers hotkey AID for the modifier flags and the virtual-key code (replacing what AID
+    // had). False, and nothing registered, where there is no X11 display, when the key has no
+    // key on this keyboard, or when another program holds the combination.
+    bool RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirtualKey);
+    // False when AID was not registered.
+    bool UnregisterHotKey(int AID);
+
+Q_SIGNALS:
+    // A registered hotkey was pressed (also for each auto-repeat of a held key).
+    void HotKeyPressed(int AID);
+
+private:
+    struct TDisplay;
+    struct TGrab {
+        uint8_t KeyCode = 0;
+        uint16_t Modifiers = 0;
+    };
+
+    bool Open();
+    void Ungrab(const TGrab& AGrab);
+    void ReadEvents();
+
+    std::unique_ptr<TDisplay> FDisplay;
+    std::map<int, TGrab> FGrabs;
+};
+
+} // namespace grabwire

@@ -1,0 +1,186 @@
+#include "UI/TrayIcon.h"
+
+#include <QDesktopServices>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrl>
+
+namespace grabwire {
+
+namespace {
+
+constexpr int kTickMs = 100;
+// How long a balloon stays when the user does not close it.
+constexpr int kBalloonMs = 10000;
+
+QSystemTrayIcon::MessageIcon BalloonIcon(int AFlags)
+{
+    switch (AFlags) {
+    case 1:
+        return QSystemTrayIcon::Information;
+    case 2:
+        return QSystemTrayIcon::Warning;
+    case 3:
+        return QSystemTrayIcon::Critical;
+    default:
+        return QSystemTrayIcon::NoIcon;
+    }
+}
+
+// One picture of the icon at ASize pixels (drawn on a 32 x 32 grid): a cloud with an upload
+// arrow; the frames raise the arrow step by step through the cloud.
+QPixmap DrawFrame(int AFrame, int ASize)
+{
+    QPixmap pixmap(ASize, ASize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(ASize / 32.0, ASize / 32.0);
+
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(2, 12, 14, 14));
+    cloud.addEllipse(QRectF(8, 5, 17, 17));
+    cloud.addEllipse(QRectF(17, 11, 13, 13));
+    cloud.addRoundedRect(QRectF(8, 16, 16, 10), 3, 3);
+    painter.setPen(QPen(QColor(0x10, 0x4a, 0x8c), 1.5));
+    painter.setBrush(AFrame == 0 ? QColor(0x2f, 0x86, 0xd8) : QColor(0x3f, 0xa9, 0x4a));
+    painter.drawPath(cloud.simplified());
+
+    // The arrow's lift: 0 at rest; the frames raise it one step each, from 5 below to 5 above.
+    const double lift = AFrame == 0 ? 0 : AFrame - 6;
+    painter.setClipPath(cloud.simplified());
+    painter.translate(0, -lift);
+    QPainterPath arrow;
+    arrow.moveTo(16, 8);
+    arrow.lineTo(22, 15);
+    arrow.lineTo(18.5, 15);
+    arrow.lineTo(18.5, 23);
+    arrow.lineTo(13.5, 23);
+    arrow.lineTo(13.5, 15);
+    arrow.lineTo(10, 15);
+    arrow.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(arrow);
+    return pixmap;
+}
+
+} // namespace
+
+QIcon TrayIconFrame(int AFrame)
+{
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        icon.addPixmap(DrawFrame(AFrame, size));
+    }
+    return icon;
+}
+
+TTrayIcon::TTrayIcon(const QString& AHint, QObject* AParent)
+    : QObject(AParent)
+{
+    for (int i = 0; i <= FrameCount; ++i) {
+        FIcons[static_cast<size_t>(i)] = TrayIconFrame(i);
+    }
+    FIcon = std::make_unique<QSystemTrayIcon>(FIcons[0]);
+    FIcon->setToolTip(AHint.left(HintLimit));
+    connect(FIcon.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
+    connect(FIcon.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason AReason) {
+                if (AReason == QSystemTrayIcon::Trigger) {
+                    Q_EMIT LeftClicked();
+                } else if (AReason == QSystemTrayIcon::Context) {
+                    Q_EMIT RightClicked();
+                }
+            });
+    FIcon->show();
+    FTimer.setInterval(kTickMs);
+    connect(&FTimer, &QTimer::timeout, this, &TTrayIcon::Tick);
+    FTimer.start();
+}
+
+TTrayIcon::~TTrayIcon() = default;
+
+void TTrayIcon::TrayStart()
+{
+    FAnimation = 1;
+}
+
+void TTrayIcon::TrayStop()
+{
+    FAnimation = 0;
+}
+
+void TTrayIcon::TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL,
+                        int AFlags)
+{
+    // Queued even on the main thread, so balloons keep the order in which they were asked for.
+    QMetaObject::invokeMethod(
+        this,
+        [this, info = AInfo.left(InfoLimit), title = ATitle.left(TitleLimit), url = AURL,
+         icon = BalloonIcon(AFlags)] {
+            FIcon->showMessage(title, info, icon, kBalloonMs);
+            const std::lock_guard lock(FLock);
+            FTrayURL = url;
+        },
+        Qt::QueuedConnection);
+}
+
+void TTrayIcon::TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL)
+{
+    TrayTip(AInfo, ATitle, AURL, 3);
+}
+
+void TTrayIcon::TraySetHint(const QString& AHint)
+{
+    QMetaObject::invokeMethod(
+        this, [this, hint = AHint.left(HintLimit)] { FIcon->setToolTip(hint); },
+        Qt::QueuedConnection);
+}
+
+int TTrayIcon::ShownFrame() const
+{
+    return FShownFrame;
+}
+
+QString TTrayIcon::ToolTip() const
+{
+    return FIcon->toolTip();
+}
+
+QString TTrayIcon::TrayURL() const
+{
+    const std::lock_guard lock(FLock);
+    return FTrayURL;
+}
+
+int TTrayIcon::AnimationState() const
+{
+    return FAnimation;
+}
+
+void TTrayIcon::Tick()
+{
+    int state = FAnimation;
+    if (state <= 0) {
+        if (FShownFrame != 0) {
+            FShownFrame = 0;
+            FIcon->setIcon(FIcons[0]);
+        }
+        return;
+    }
+    FShownFrame = state;
+    FIcon->setIcon(FIcons[static_cast<size_t>(state)]);
+    // The next frame, unless TrayStop came in between.
+    FAnimation.compare_exchange_strong(state, state % FrameCount + 1);
+}
+
+void TTrayIcon::BalloonClicked()
+{
+    const QString url = TrayURL();
+    if (!url.isEmpty()) {
+        QDesktopServices::openUrl(QUrl(url));
+    }
+}
+
+} // namespace grabwire

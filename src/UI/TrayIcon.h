@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace grabwire {
+
+// The program's icon in the notification area: the idle picture and eleven animation frames
+// shown while an operation runs, the tooltip, and balloon tips that may carry a link, opened
+// when the user clicks the balloon. The tray calls may come from any thread: they change the
+// animation state at once and hand the rest to the main thread, where the icon lives.
+class TTrayIcon final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int FrameCount = 11;
+    static constexpr int TitleLimit = 63;
+    static constexpr int InfoLimit = 255;
+    static constexpr int HintLimit = 127;
+
+    // Shows the icon with the idle picture and AHint as its tooltip.
+    explicit TTrayIcon(const QString& AHint, QObject* AParent = nullptr);
+    ~TTrayIcon() override;
+
+    // The animation runs until TrayStop; the next tick after it shows the idle picture again.
+    void TrayStart();
+    void TrayStop();
+    // AFlags: 0 no icon, 1 information, 2 warning, 3 error. AURL (may be empty) is opened when
+    // the user clicks this balloon.
+    void TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL, int AFlags);
+    void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL);
+    // Sets the tooltip. A balloon still shown stays until it times out: the desktop's
+    // notification service offers no way to take one back.
+    void TraySetHint(const QString& AHint);
+
+    // What the icon shows now (main thread): the picture's index (0 idle, 1 to 11 the frames),
+    // the tooltip, and the link of the last balloon.
+    int ShownFrame() const;
+    QString ToolTip() const;
+    QString TrayURL() const;
+    // The animation state: 0 idle, 1 to 11 the frame the next tick shows.
+    int AnimationState() const;
+    // One animation tick, as the timer runs it every 100 ms.
+    void Tick();
+
+Q_SIGNALS:
+    // The user released the left or the right mouse button on the icon.
+    void LeftClicked();
+    void RightClicked();
+
+private:
+    void BalloonClicked();
+
+    std::array<QIcon, FrameCount + 1> FIcons;
+    std::unique_ptr<QSystemTrayIcon> FIcon;
+    QTimer FTimer;
+    std::atomic<int> FAnimation{0};
+    int FShownFrame = 0;
+    mutable std::mutex FLock;
+    QString FTrayURL;
+};
+
+// The tray picture: 0 the idle cloud, 1 to 11 the frames of its upload arrow.
+QIcon TrayIconFrame(int AFrame);
+
+} // namespace grabwire

@@ -1,0 +1,91 @@
+// Test driver of the tray desktop test: shows the tray icon and takes commands on its input,
+// one a line; prints what happens, one line each:
+//
+//   tip URL | tip -   ->  a balloon carrying the link (or none)
+//   start | stop      ->  the transfer animation
+//   (icon clicked)    ->  "left" or "right"
+//   (link opened)     ->  "opened URL"
+//   "ready" once the notification area has taken the icon. It ends when its input closes.
+
+#include "UI/TrayIcon.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+using namespace grabwire;
+
+namespace {
+
+void Print(const QString& ALine)
+{
+    std::printf("%s\n", qPrintable(ALine));
+    std::fflush(stdout);
+}
+
+// Takes the links the program would hand to the browser.
+class TLinkCatcher final : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void Open(const QUrl& AUrl) { Print(QStringLiteral("opened ") + AUrl.toString()); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TLinkCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+
+    TTrayIcon tray(QStringLiteral("Grabwire"));
+    QObject::connect(&tray, &TTrayIcon::LeftClicked, [] { Print(QStringLiteral("left")); });
+    QObject::connect(&tray, &TTrayIcon::RightClicked, [] { Print(QStringLiteral("right")); });
+    QTimer ready;
+    QObject::connect(&ready, &QTimer::timeout, [&] {
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            ready.stop();
+            Print(QStringLiteral("ready"));
+        }
+    });
+    ready.start(100);
+
+    std::string pending;
+    const auto run = [&](const QString& ALine) {
+        const QString command = ALine.section(u' ', 0, 0);
+        const QString argument = ALine.section(u' ', 1);
+        if (command == QStringLiteral("tip")) {
+            tray.TrayTip(QStringLiteral("The link has been copied."), QStringLiteral("Upload"),
+                         argument == QStringLiteral("-") ? QString() : argument, 1);
+        } else if (command == QStringLiteral("start")) {
+            tray.TrayStart();
+        } else if (command == QStringLiteral("stop")) {
+            tray.TrayStop();
+        }
+    };
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t count = ::read(0, buffer, sizeof(buffer));
+        if (count <= 0) {
+            QCoreApplication::quit();
+            return;
+        }
+        pending.append(buffer, static_cast<size_t>(count));
+        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            run(QString::fromStdString(pending.substr(0, end)));
+            pending.erase(0, end + 1);
+        }
+    });
+    return QApplication::exec();
+}
+
+#include "TrayDriver.moc"

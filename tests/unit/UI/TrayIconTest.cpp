@@ -1,0 +1,87 @@
+// The tray icon's animation, tooltip and balloon link on the offscreen platform; the icon in a
+// real notification area is tested by tests/e2e/tray_e2e.sh.
+
+#include "UI/TrayIcon.h"
+
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <thread>
+#include <vector>
+
+namespace grabwire {
+namespace {
+
+TEST(TrayIconTest, Animation_Should_CycleTheElevenFrames_AndRestTheIdlePictureAfterStop)
+{
+    TTrayIcon tray(QStringLiteral("Grabwire"));
+    tray.Tick();
+    EXPECT_EQ(tray.ShownFrame(), 0);
+
+    tray.TrayStart();
+    std::vector<int> shown;
+    for (int i = 0; i < 13; ++i) {
+        tray.Tick();
+        shown.push_back(tray.ShownFrame());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 2}));
+
+    tray.TrayStop();
+    EXPECT_EQ(tray.AnimationState(), 0);
+    tray.Tick();
+    EXPECT_EQ(tray.ShownFrame(), 0);
+    tray.Tick();
+    EXPECT_EQ(tray.ShownFrame(), 0);
+    // A new start begins with the first frame again.
+    tray.TrayStart();
+    tray.Tick();
+    EXPECT_EQ(tray.ShownFrame(), 1);
+}
+
+TEST(TrayIconTest, TipsAndHints_Should_ArriveFromOtherThreads_InOrder_AndBeCut)
+{
+    TTrayIcon tray(QStringLiteral("Grabwire"));
+    std::thread worker([&] {
+        tray.TrayStart();
+        tray.TraySetHint(QString(300, u'h'));
+        tray.TrayTip(QStringLiteral("first"), QStringLiteral("Upload"),
+                     QStringLiteral("http://example.test/a"), 1);
+        tray.TrayTipError(QStringLiteral("second"), QStringLiteral("Upload"), QString());
+        tray.TrayTip(QStringLiteral("third"), QStringLiteral("Upload"),
+                     QStringLiteral("http://example.test/c"), 1);
+    });
+    worker.join();
+    EXPECT_EQ(tray.AnimationState(), 1);
+    ASSERT_TRUE(test::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return tray.TrayURL() == QStringLiteral("http://example.test/c");
+    }));
+    EXPECT_EQ(tray.ToolTip(), QString(TTrayIcon::HintLimit, u'h'));
+
+    // A balloon without a link forgets the link of the one before.
+    tray.TrayTipError(QStringLiteral("failed"), QStringLiteral("Upload"), QString());
+    ASSERT_TRUE(test::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return tray.TrayURL().isEmpty();
+    }));
+}
+
+TEST(TrayIconTest, Frames_Should_DifferFromEachOther_AndFromTheIdlePicture)
+{
+    std::vector<QImage> frames;
+    for (int i = 0; i <= TTrayIcon::FrameCount; ++i) {
+        const QImage frame = TrayIconFrame(i).pixmap(32, 32).toImage();
+        ASSERT_EQ(frame.size(), QSize(32, 32)) << i;
+        for (const QImage& earlier : frames) {
+            EXPECT_NE(frame, earlier) << "frame " << i;
+        }
+        frames.push_back(frame);
+    }
+}
+
+} // namespace
+} // namespace grabwire

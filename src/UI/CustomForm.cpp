@@ -1,0 +1,66 @@
+#include "UI/CustomForm.h"
+
+#include "UI/TrayIcon.h"
+
+#include <QCloseEvent>
+
+namespace grabwire {
+
+TCustomGRWForm::TCustomGRWForm(QWidget* AParent, Qt::WindowFlags AFlags)
+    : QWidget(AParent, AFlags | Qt::Window)
+    , FHintManager(std::make_unique<THintManager>(this))
+{
+    setContentsMargins(Padding, Padding, Padding, Padding);
+    // The program's picture, the same for every window.
+    static const QIcon icon = TrayIconFrame(0);
+    setWindowIcon(icon);
+}
+
+TCustomGRWForm::~TCustomGRWForm() = default;
+
+void TCustomGRWForm::SetupHints()
+{
+    FHintManager->Clear();
+}
+
+void TCustomGRWForm::Localize()
+{
+    SetupHints();
+}
+
+int TCustomGRWForm::ShowModal()
+{
+    FModalResult = mrNone;
+    QEventLoop loop;
+    FModalLoop = &loop;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    if (FModalResult == mrNone) {
+        loop.exec(QEventLoop::DialogExec);
+    }
+    FModalLoop = nullptr;
+    hide();
+    setWindowModality(Qt::NonModal);
+    return FModalResult;
+}
+
+void TCustomGRWForm::SetModalResult(int AResult)
+{
+    FModalResult = AResult;
+    if (FModalLoop != nullptr && AResult != mrNone) {
+        FModalLoop->quit();
+    }
+}
+
+void TCustomGRWForm::closeEvent(QCloseEvent* AEvent)
+{
+    QWidget::closeEvent(AEvent);
+    if (FModalLoop != nullptr && FModalResult == mrNone) {
+        SetModalResult(mrCancel);
+    }
+    Q_EMIT Closed();
+}
+
+} // namespace grabwire

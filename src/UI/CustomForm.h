@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Utils/HintManager.h"
+
+#include <QEventLoop>
+#include <QWidget>
+
+#include <memory>
+#include <utility>
+
+namespace grabwire {
+
+// The toolkit's modal results.
+enum TModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7,
+};
+
+// The base of every window: the program's window icon, a hint manager, the texts hook and the
+// padding of 20 around the content. Windows are built through MakeForm, which applies their
+// texts once they are complete.
+class TCustomGRWForm : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int Padding = 20;
+
+    explicit TCustomGRWForm(QWidget* AParent = nullptr, Qt::WindowFlags AFlags = {});
+    ~TCustomGRWForm() override;
+
+    // Clears the window's hints; a window registers its own after calling this.
+    virtual void SetupHints();
+    // Applies the window's texts from the localizer; a window calls this first, then sets its
+    // own texts.
+    virtual void Localize();
+
+    THintManager& HintManager() const { return *FHintManager; }
+
+    // Shows the window application-modal and returns once a modal result is set or the window
+    // closes (then mrCancel).
+    int ShowModal();
+    bool IsModal() const { return FModalLoop != nullptr; }
+    // A result other than mrNone ends a modal run.
+    void SetModalResult(int AResult);
+    int ModalResult() const { return FModalResult; }
+
+Q_SIGNALS:
+    void Closed();
+
+protected:
+    void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+    std::unique_ptr<THintManager> FHintManager;
+    int FModalResult = mrNone;
+    QEventLoop* FModalLoop = nullptr;
+};
+
+// A window of type T, built and with its texts applied.
+template <class T, class... TArgs> std::unique_ptr<T> MakeForm(TArgs&&... AArgs)
+{
+    auto form = std::make_unique<T>(std::forward<TArgs>(AArgs)...);
+    form->Localize();
+    return form;
+}
+
+} // namespace grabwire

@@ -173,7 +173,41 @@ void TGrabwireEngine::TipCopied()
     }
 }
 
+template <class TCommand>
+void TGrabwireEngine::RunCommand(const QString& AName, TCommand&& ACommand)
+{
+    try {
+        ACommand();
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TGrabwireEngine.%s "), {AName});
+        if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+            tray->TrayTipError(StrLib(1027) + QStringLiteral("\r\n") + ExceptionMessage(E),
+                               QStringLiteral("Grabwire"), QString());
+        }
+    }
+}
+
 void TGrabwireEngine::PublishScreen()
+{
+    RunCommand(QStringLiteral("PublishScreen"), [this] { DoPublishScreen(); });
+}
+
+void TGrabwireEngine::PublishWindow(uint64_t AWindow)
+{
+    RunCommand(QStringLiteral("PublishWindow"), [this, AWindow] { DoPublishWindow(AWindow); });
+}
+
+void TGrabwireEngine::PublishClipboard()
+{
+    RunCommand(QStringLiteral("PublishClipboard"), [this] { DoPublishClipboard(); });
+}
+
+void TGrabwireEngine::PublishFiles(const QString& AFiles)
+{
+    RunCommand(QStringLiteral("PublishFiles"), [this, &AFiles] { DoPublishFiles(AFiles); });
+}
+
+void TGrabwireEngine::DoPublishScreen()
 {
     const TEnginePresenters presenters = Presenters();
     if (FLockCapture || !presenters.Screen) {
@@ -209,13 +243,15 @@ void TGrabwireEngine::PublishScreen()
         VxLog(QStringLiteral("TGrabwireEngine.PublishScreen: the captured picture cannot be read"));
         return;
     }
-    if (FConfig->GetInstantUpload() || choice.UploadNow) {
-        UploadImage(ServicePictureRequest(picture, caption));
-        if (choice.UploadNow && presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
+    // "Copy" is the user's explicit choice: the picture stays on this computer even when
+    // every capture is otherwise uploaded at once.
+    if (choice.CopyOnly && !choice.UploadNow) {
+        if (presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
             TipCopied();
         }
-    } else if (choice.CopyOnly) {
-        if (presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
+    } else if (FConfig->GetInstantUpload() || choice.UploadNow) {
+        UploadImage(ServicePictureRequest(picture, caption));
+        if (choice.UploadNow && presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
             TipCopied();
         }
     } else {
@@ -244,7 +280,7 @@ void TGrabwireEngine::PublishWindow()
     }
 }
 
-void TGrabwireEngine::PublishWindow(uint64_t AWindow)
+void TGrabwireEngine::DoPublishWindow(uint64_t AWindow)
 {
     const IPtr<IScreenServices> screen = Presenters().Screen;
     if (!screen) {
@@ -263,7 +299,7 @@ void TGrabwireEngine::PublishWindow(uint64_t AWindow)
     UploadFile(ServicePictureRequest(picture, QString(), true));
 }
 
-void TGrabwireEngine::PublishClipboard()
+void TGrabwireEngine::DoPublishClipboard()
 {
     const TEnginePresenters presenters = Presenters();
     if (!presenters.Clipboard) {
@@ -329,7 +365,7 @@ void TGrabwireEngine::PublishFiles()
     }
 }
 
-void TGrabwireEngine::PublishFiles(const QString& AFiles)
+void TGrabwireEngine::DoPublishFiles(const QString& AFiles)
 {
     if (!FConfig->GetInstantUpload()) {
         Synchronize([this, &AFiles] {

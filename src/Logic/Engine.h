@@ -48,7 +48,8 @@ public:
     void CheckUpdates(bool AShowTip, bool ACheckTime) override;
 
     // The capture commands, on the main thread. Without the screen or clipboard services they
-    // do nothing.
+    // do nothing. The publish commands never raise: a failure is logged and shown in an error
+    // balloon.
     void PublishScreen();
     // The window the user clicks next.
     void PublishWindow();
@@ -75,6 +76,13 @@ protected:
     ~TGrabwireEngine() override;
 
 private:
+    // Runs a user's command: a failure is logged and shown in an error balloon instead of
+    // reaching the event loop that delivered the command.
+    template <class TCommand> void RunCommand(const QString& AName, TCommand&& ACommand);
+    void DoPublishScreen();
+    void DoPublishWindow(uint64_t AWindow);
+    void DoPublishClipboard();
+    void DoPublishFiles(const QString& AFiles);
     void ExtractResources();
     void LoadFonts();
     TEnginePresenters Presenters();

@@ -86,7 +86,6 @@ private:
     void Finished(bool AFailed)
     {
         const std::lock_guard guard(FLock);
-        // The "copied" balloon of a capture is not an upload.
         if (FRemaining > 0 && (AFailed || --FRemaining == 0)) {
             FRemaining = 0;
             Print(QStringLiteral("done"));

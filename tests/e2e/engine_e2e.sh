@@ -119,6 +119,22 @@ uploaded_names | grep -q '^clip\.' || fail "upload name: $(uploaded_names)"
 stop_driver
 echo "ok: region capture uploaded, link on the clipboard"
 
+# Copy, chosen with InstantUpload on: the picture goes to the clipboard and nowhere else.
+start_driver screen
+wait_window "Grabwire capture" >/dev/null
+wait_line "nested returned"
+# shellcheck disable=SC2086
+xdotool $drag key ctrl+c
+wait_line returned
+wait_line "tip|"
+sleep 1
+[ -z "$(uploaded_names)" ] || fail "a copied capture was uploaded: $(uploaded_names)"
+xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'image/png' \
+    || fail "no picture on the clipboard after a copy"
+check_drop_zone
+stop_driver
+echo "ok: a copied capture stays on the clipboard, even with InstantUpload"
+
 # Esc: nothing is written or uploaded.
 rm -f "$XDG_CONFIG_HOME/Grabwire/Temp/ScreenShot.bmp"
 start_driver screen --uploads 1

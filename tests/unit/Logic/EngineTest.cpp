@@ -378,9 +378,14 @@ TEST_F(EngineTest, PublishScreen_Should_RestoreCursorDropZoneAndLock_When_TheCap
     FEngine->SetPresenters({FWindows, {}, FWindows, {}, screen, {}});
     for (const bool shown : {true, false}) {
         FEngine->Config()->SetShowDropBox(shown);
-        EXPECT_THROW(FEngine->PublishScreen(), EInOutError);
+        // The failure ends in an error balloon; nothing reaches the caller's event loop.
+        EXPECT_NO_THROW(FEngine->PublishScreen());
         EXPECT_EQ(screen->FCursorHidden, 0);
     }
+    EXPECT_EQ(FWindows->Events(QStringLiteral("error|")),
+              QStringList(2, QStringLiteral("error|") + StrLib(1027)
+                                 + QStringLiteral("\r\nthe capture failed|Grabwire|")));
+    EXPECT_TRUE(Log().contains(QStringLiteral(" TGrabwireEngine.PublishScreen ")));
     // The drop zone hides for each capture and comes back as the setting says.
     EXPECT_EQ(FWindows->Events(QStringLiteral("dropzone|")),
               (QStringList{QStringLiteral("dropzone|0"), QStringLiteral("dropzone|1"),

@@ -46,14 +46,14 @@ QImage Render(TSealedDocument& ADocument)
 QImage TTextRenderer::RenderHtml(const QString& AHtml)
 {
     TSealedDocument document;
-    document.setHtml(AHtml);
+    document.setHtml(AHtml.left(MaxHtmlLength));
     return Render(document);
 }
 
 QImage TTextRenderer::RenderPlainText(const QString& AText)
 {
     TSealedDocument document;
-    document.setPlainText(AText);
+    document.setPlainText(AText.left(MaxPlainTextLength));
     return Render(document);
 }
 

@@ -17,6 +17,10 @@ public:
     static constexpr int MinWidth = 16;
     static constexpr int MaxHeight = 16000;
     static constexpr int Margin = 8;
+    // Only this much of a text is laid out: more than the picture's height can show, while a
+    // whole copied log file would keep the screen frozen for a long time.
+    static constexpr int MaxPlainTextLength = 200000;
+    static constexpr int MaxHtmlLength = 1000000;
 
     static QImage RenderHtml(const QString& AHtml);
     static QImage RenderPlainText(const QString& AText);

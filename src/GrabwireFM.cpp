@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -33,11 +34,17 @@ constexpr int64_t kLogSizeLimit = 1073741824;
 // How long a second instance waits for the running one to take its arguments.
 constexpr int kForwardTimeoutMs = 800;
 
+// The arguments as the running instance must read them: a path that exists here is made
+// absolute, since that instance resolves paths against its own working folder.
 QStringList CommandLineArguments(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i) {
-        args.append(QFile::decodeName(argv[i]));
+        const QString arg = QFile::decodeName(argv[i]);
+        const QFileInfo path(arg);
+        args.append(!arg.trimmed().isEmpty() && path.isRelative() && path.exists()
+                        ? path.absoluteFilePath()
+                        : arg);
     }
     return args;
 }
@@ -117,6 +124,9 @@ int main(int argc, char** argv)
     try {
         QApplication::setApplicationName(kAppTitle);
         CreateEngine();
+        Engine->LoadSettings();
+        Engine->History()->Load();
+        QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(Engine->Config()));
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TGrabwireEngine.Create "));
         QMessageBox::critical(nullptr, kAppTitle, ExceptionMessage(E));
@@ -124,9 +134,6 @@ int main(int argc, char** argv)
         SetVxLogger({});
         return 1;
     }
-    Engine->LoadSettings();
-    Engine->History()->Load();
-    QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(Engine->Config()));
 
     int exitCode = 0;
     {

@@ -22,9 +22,6 @@ class IScreenServices : public virtual IInterface {
 public:
     // The title of the window that has the focus; empty when there is none.
     virtual QString ForegroundWindowTitle() = 0;
-    // Hides the cursor while the capture library shows its selection; EndCapture undoes it.
-    virtual void BeginCapture() = 0;
-    virtual void EndCapture() = 0;
     // The region capture of the capture library; the picture is in PathTemp + "ScreenShot.bmp".
     virtual TRegionChoice CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer) = 0;
     // The clipboard text rendered into PathTemp + "ScreenShotClipbrd.bmp".

@@ -214,14 +214,15 @@ void TGrabwireEngine::DoPublishScreen()
         return;
     }
     const QString caption = presenters.Screen->ForegroundWindowTitle().section(QChar(0), 0, 0);
-    // Whatever happens during the capture, the lock, the cursor and the drop zone come back.
+    // Whatever happens during the capture, the lock and the drop zone come back. (The pointer
+    // stays visible: the overlay gives it its own shapes, the crosshair, the hand over its
+    // buttons and the resize arrows.)
     struct TCaptureGuard {
         TGrabwireEngine& Engine;
         const TEnginePresenters& Presenters;
         ~TCaptureGuard()
         {
             Engine.FLockCapture = false;
-            Presenters.Screen->EndCapture();
             if (Presenters.Tray) {
                 Presenters.Tray->SetDropZoneVisible(Engine.FConfig->GetShowDropBox());
             }
@@ -232,7 +233,6 @@ void TGrabwireEngine::DoPublishScreen()
     if (presenters.Tray) {
         presenters.Tray->SetDropZoneVisible(false);
     }
-    presenters.Screen->BeginCapture();
     const TRegionChoice choice
         = presenters.Screen->CaptureScreenRegion(FConfig.get(), FLocalizer.get());
     if (!choice.Captured) {

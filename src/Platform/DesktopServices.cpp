@@ -52,22 +52,6 @@ QString TScreenServices::ForegroundWindowTitle()
     return {};
 }
 
-void TScreenServices::BeginCapture()
-{
-    if (!FCursorHidden) {
-        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
-        FCursorHidden = true;
-    }
-}
-
-void TScreenServices::EndCapture()
-{
-    if (FCursorHidden) {
-        QGuiApplication::restoreOverrideCursor();
-        FCursorHidden = false;
-    }
-}
-
 TRegionChoice TScreenServices::CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer)
 {
     const TRegionCaptureResult result = TCaptureLibrary().CaptureScreenRegion(AConfig, ALocalizer);

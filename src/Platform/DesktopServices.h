@@ -8,19 +8,16 @@
 namespace grabwire {
 
 // The screen services of the desktop: the capture library, window snapshots and the title of
-// the focused window through the X server, the hidden cursor during a capture.
+// the focused window through the X server.
 class TScreenServices final : public TRefCounted<IScreenServices> {
 public:
     QString ForegroundWindowTitle() override;
-    void BeginCapture() override;
-    void EndCapture() override;
     TRegionChoice CaptureScreenRegion(IConfig* AConfig, ILocalizer* ALocalizer) override;
     bool CaptureClipboardHTML(IConfig* AConfig) override;
     bool ObserveNextClick(std::function<void(uint64_t AWindow)> AOnClick) override;
     void SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption) override;
 
 private:
-    bool FCursorHidden = false;
     std::unique_ptr<TNextClickObserver> FClickObserver;
     std::function<void(uint64_t)> FOnClick;
 };

@@ -44,6 +44,12 @@ wait_for_log "Forwarded file: \"$file1\""
 wait_for_log "Forwarded file: \"$file2\""
 [ ! -e "$XDG_CONFIG_HOME/Grabwire/Temp/SendtTo.txt" ] || fail "forwarded-arguments file left behind"
 
+# A path relative to the second instance's folder reaches the first one as that same file.
+mkdir "$root/sub"
+touch "$root/sub/third file.txt"
+(cd "$root/sub" && "$program" "third file.txt")
+wait_for_log "Forwarded file: \"$root/sub/third file.txt\""
+
 # --version answers by itself and leaves the running instance alone.
 "$program" --version | grep -qE '^Grabwire [0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
 [ ! -e "$XDG_CONFIG_HOME/Grabwire/Temp/SendtTo.txt" ] || fail "--version forwarded arguments"

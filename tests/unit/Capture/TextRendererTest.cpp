@@ -66,6 +66,17 @@ TEST(TextRenderer, HugeTextIsCutAtTheMaximumHeight)
     EXPECT_EQ(image.height(), TTextRenderer::MaxHeight);
 }
 
+// A copied log of many megabytes: only its beginning is laid out, and the picture is the one
+// the beginning gives.
+TEST(TextRenderer, AVeryLongTextShowsItsBeginning)
+{
+    const QString line = QStringLiteral("2026-12-14 07:00:00 a line of a long log file\n");
+    const QString log = line.repeated(120000);
+    const QImage whole = TTextRenderer::RenderPlainText(log);
+    EXPECT_EQ(whole.height(), TTextRenderer::MaxHeight);
+    EXPECT_EQ(whole, TTextRenderer::RenderPlainText(log.left(TTextRenderer::MaxPlainTextLength)));
+}
+
 TEST(TextRenderer, PicturesNamedByTheTextAreNotRead)
 {
     QTemporaryDir folder;

@@ -113,8 +113,6 @@ private:
 class TFailingScreen final : public TRefCounted<IScreenServices> {
 public:
     QString ForegroundWindowTitle() override { return {}; }
-    void BeginCapture() override { ++FCursorHidden; }
-    void EndCapture() override { --FCursorHidden; }
     TRegionChoice CaptureScreenRegion(IConfig*, ILocalizer*) override
     {
         ++FCaptures;
@@ -124,7 +122,6 @@ public:
     bool ObserveNextClick(std::function<void(uint64_t)>) override { return false; }
     void SnapShotWindow(uint64_t, QImage&, QString&) override { }
 
-    int FCursorHidden = 0;
     int FCaptures = 0;
 };
 
@@ -372,7 +369,7 @@ TEST_F(EngineTest, PublishClipboard_Should_OpenTheTextWindow_When_TheTextCannotB
     EXPECT_EQ(FWindows->WaitFor(QStringLiteral("text|")), QStringLiteral("text|plain words"));
 }
 
-TEST_F(EngineTest, PublishScreen_Should_RestoreCursorDropZoneAndLock_When_TheCaptureFails)
+TEST_F(EngineTest, PublishScreen_Should_RestoreDropZoneAndLock_AndShowTheError_When_TheCaptureFails)
 {
     const auto screen = MakeIntf<TFailingScreen>();
     FEngine->SetPresenters({FWindows, {}, FWindows, {}, screen, {}});
@@ -380,11 +377,11 @@ TEST_F(EngineTest, PublishScreen_Should_RestoreCursorDropZoneAndLock_When_TheCap
         FEngine->Config()->SetShowDropBox(shown);
         // The failure ends in an error balloon; nothing reaches the caller's event loop.
         EXPECT_NO_THROW(FEngine->PublishScreen());
-        EXPECT_EQ(screen->FCursorHidden, 0);
     }
     EXPECT_EQ(FWindows->Events(QStringLiteral("error|")),
-              QStringList(2, QStringLiteral("error|") + StrLib(1027)
-                                 + QStringLiteral("\r\nthe capture failed|Grabwire|")));
+              QStringList(2,
+                          QStringLiteral("error|") + StrLib(1027)
+                              + QStringLiteral("\r\nthe capture failed|Grabwire|")));
     EXPECT_TRUE(Log().contains(QStringLiteral(" TGrabwireEngine.PublishScreen ")));
     // The drop zone hides for each capture and comes back as the setting says.
     EXPECT_EQ(FWindows->Events(QStringLiteral("dropzone|")),

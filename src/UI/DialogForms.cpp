@@ -71,9 +71,9 @@ TDialogFrame::TDialogFrame(QWidget* AParent, int ATitleHeight)
     FOuter.addLayout(&FBody, 1);
     pnlBG.setLayout(&FOuter);
     // The background panel fills the window inside its padding.
-    auto* fill = new QVBoxLayout(this); // owned by the window
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(&pnlBG);
+    FFill.setContentsMargins(0, 0, 0, 0);
+    FFill.addWidget(&pnlBG);
+    setLayout(&FFill);
     AddMoveHandle(pnlTop);
 }
 

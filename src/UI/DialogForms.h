@@ -38,6 +38,7 @@ protected:
     QHBoxLayout FTitleRow;
 
 private:
+    QVBoxLayout FFill;
     QVBoxLayout FOuter;
     QVBoxLayout FBody;
     std::vector<QObject*> FMoveHandles;

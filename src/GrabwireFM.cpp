@@ -11,6 +11,8 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SpecialFolders.h"
 #include "Platform/TerminationSignals.h"
+#include "UI/DropBoxForm.h"
+#include "UI/StyleBook.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
@@ -64,17 +66,33 @@ void ForwardArguments(const QStringList& AArgs)
 }
 
 // Creates the operation threads and the engine, which takes them over.
-void CreateEngine()
+IPtr<TGrabwireEngine> CreateEngine()
 {
     auto upload = TThread::Create<TWebOperationThread>();
     auto query = TThread::Create<TWebOperationThread>();
     const IPtr<TGrabwireEngine> engine
         = MakeIntf<TGrabwireEngine>(std::move(upload), std::move(query));
+    Engine = engine;
+    return engine;
+}
+
+// The main window, wired to the engine's commands; the engine reaches it, the screen and the
+// clipboard through its presenters.
+std::unique_ptr<TGRWDropBoxForm> CreateDropBox(TGrabwireEngine& AEngine)
+{
+    LoadStyleBook();
+    TDropBoxCommands commands;
+    commands.PublishScreen = [&AEngine] { AEngine.PublishScreen(); };
+    commands.PublishClipboard = [&AEngine] { AEngine.PublishClipboard(); };
+    commands.AskAndPublishFiles = [&AEngine] { AEngine.PublishFiles(); };
+    commands.PublishFiles = [&AEngine](const QString& AFiles) { AEngine.PublishFiles(AFiles); };
+    auto dropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
     TEnginePresenters presenters;
+    presenters.Tray = MakeIntf<TTrayPresenter>(dropBox.get());
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
-    engine->SetPresenters(presenters);
-    Engine = engine;
+    AEngine.SetPresenters(presenters);
+    return dropBox;
 }
 
 // Reads and deletes the forwarded-arguments file and hands its requests on.
@@ -121,19 +139,25 @@ int main(int argc, char** argv)
     QDir().mkpath(dataFolder);
     SetVxLogger(MakeIntf<TVxLogger>(dataFolder, QStringLiteral("Grabwire.log"), false, true,
                                     kLogSizeLimit));
+    IPtr<TGrabwireEngine> engine;
     try {
         QApplication::setApplicationName(kAppTitle);
-        CreateEngine();
+        engine = CreateEngine();
         Engine->LoadSettings();
         Engine->History()->Load();
         QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(Engine->Config()));
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TGrabwireEngine.Create "));
         QMessageBox::critical(nullptr, kAppTitle, ExceptionMessage(E));
+        engine.reset();
         Engine.reset();
         SetVxLogger({});
         return 1;
     }
+    const std::unique_ptr<TGRWDropBoxForm> dropBox = CreateDropBox(*engine);
+    dropBox->ShowZone();
+    engine->CheckUpdates(false, true);
+    dropBox->ShowWelcome();
 
     int exitCode = 0;
     {
@@ -152,12 +176,16 @@ int main(int argc, char** argv)
         exitCode = QApplication::exec();
         VxLog(QStringLiteral("Shutting down"));
     }
+    Engine->Config()->SetPosXDropBox(dropBox->x());
+    Engine->Config()->SetPosYDropBox(dropBox->y());
     try {
         Engine->Config()->Save();
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" GrabwireFM.Save "));
     }
-    // The engine stops both operation threads (cancelling what runs) before it goes.
+    // The engine stops both operation threads (cancelling what runs) before it goes, so no
+    // operation reaches the main window after this.
+    engine.reset();
     Engine.reset();
     SetVxLogger({});
     return exitCode;

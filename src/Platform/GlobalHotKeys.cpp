@@ -237,6 +237,11 @@ bool TGlobalHotKeys::RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirt
     return true;
 }
 
+bool TGlobalHotKeys::Available() const
+{
+    return FDisplay != nullptr || QtOnX11();
+}
+
 bool TGlobalHotKeys::UnregisterHotKey(int AID)
 {
     const auto found = FGrabs.find(AID);

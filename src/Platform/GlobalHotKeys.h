@@ -41,6 +41,8 @@ public:
     bool RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirtualKey);
     // False when AID was not registered.
     bool UnregisterHotKey(int AID);
+    // Whether hotkeys can be had here at all (an X11 display).
+    bool Available() const;
 
 Q_SIGNALS:
     // A registered hotkey was pressed (also for each auto-repeat of a held key).

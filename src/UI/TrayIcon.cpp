@@ -122,6 +122,8 @@ void TTrayIcon::TrayTip(const QString& AInfo, const QString& ATitle, const QStri
             FIcon->showMessage(title, info, icon, kBalloonMs);
             const std::lock_guard lock(FLock);
             FTrayURL = url;
+            FLastTitle = title;
+            FLastInfo = info;
         },
         Qt::QueuedConnection);
 }
@@ -136,6 +138,18 @@ void TTrayIcon::TraySetHint(const QString& AHint)
     QMetaObject::invokeMethod(
         this, [this, hint = AHint.left(HintLimit)] { FIcon->setToolTip(hint); },
         Qt::QueuedConnection);
+}
+
+QString TTrayIcon::LastBalloonTitle() const
+{
+    const std::lock_guard lock(FLock);
+    return FLastTitle;
+}
+
+QString TTrayIcon::LastBalloonInfo() const
+{
+    const std::lock_guard lock(FLock);
+    return FLastInfo;
 }
 
 int TTrayIcon::ShownFrame() const

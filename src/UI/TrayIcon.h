@@ -46,6 +46,9 @@ public:
     int ShownFrame() const;
     QString ToolTip() const;
     QString TrayURL() const;
+    // The title and the text of the last balloon shown.
+    QString LastBalloonTitle() const;
+    QString LastBalloonInfo() const;
     // The animation state: 0 idle, 1 to 11 the frame the next tick shows.
     int AnimationState() const;
     // One animation tick, as the timer runs it every 100 ms.
@@ -66,6 +69,8 @@ private:
     int FShownFrame = 0;
     mutable std::mutex FLock;
     QString FTrayURL;
+    QString FLastTitle;
+    QString FLastInfo;
 };
 
 // The tray picture: 0 the idle cloud, 1 to 11 the frames of its upload arrow.

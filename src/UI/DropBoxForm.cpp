@@ -1,0 +1,448 @@
+#include "UI/DropBoxForm.h"
+
+#include "UI/DialogForms.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/Utils.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWindow>
+
+namespace grabwire {
+
+namespace {
+
+QString VersionHint()
+{
+    TFileVersion version;
+    GetAppVersion(version);
+    return QStringLiteral("Grabwire ") + VersionToStr(version);
+}
+
+uint32_t TickCount()
+{
+    return static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
+}
+
+// The local files of a drop, in order.
+QStringList DroppedFiles(const QMimeData* AData)
+{
+    QStringList files;
+    if (AData == nullptr) {
+        return files;
+    }
+    for (const QUrl& url : AData->urls()) {
+        if (url.isLocalFile()) {
+            files.append(url.toLocalFile());
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+QPixmap DropZonePicture(const QString& AName)
+{
+    const int size = TGRWDropBoxForm::ZoneSize;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool hot = AName != QStringLiteral("DropZone");
+
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(4, 20, 22, 22));
+    cloud.addEllipse(QRectF(13, 8, 28, 28));
+    cloud.addEllipse(QRectF(28, 18, 22, 22));
+    cloud.addRoundedRect(QRectF(12, 26, 28, 16), 4, 4);
+    painter.setPen(QPen(QColor(0x10, 0x4a, 0x8c), 2));
+    painter.setBrush(hot ? QColor(0x3d, 0x9b, 0xf0) : QColor(0x2f, 0x86, 0xd8));
+    painter.drawPath(cloud.simplified());
+
+    QPainterPath arrow;
+    arrow.moveTo(27, 14);
+    arrow.lineTo(36, 25);
+    arrow.lineTo(31, 25);
+    arrow.lineTo(31, 37);
+    arrow.lineTo(23, 37);
+    arrow.lineTo(23, 25);
+    arrow.lineTo(18, 25);
+    arrow.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(arrow);
+
+    if (AName == QStringLiteral("DropZoneX")) {
+        // The close box: X 44 to 50, Y 3 to 9.
+        painter.setBrush(QColor(0xd9, 0x48, 0x3b));
+        painter.drawRoundedRect(QRectF(43, 2, 9, 9), 2, 2);
+        painter.setPen(QPen(Qt::white, 1.5));
+        painter.drawLine(QPointF(45, 4), QPointF(50, 9));
+        painter.drawLine(QPointF(50, 4), QPointF(45, 9));
+    }
+    return pixmap;
+}
+
+TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands)
+    : TCustomGRWForm(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    , lblProgress(this)
+    , FConfig(std::move(AConfig))
+    , FCommands(std::move(ACommands))
+    , FTrayIcon(VersionHint())
+{
+    // The second instance and the window list know the program by this title.
+    setWindowTitle(QStringLiteral("Grabwire"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setContentsMargins(0, 0, 0, 0);
+    SetPicture(QStringLiteral("DropZone"));
+    setFixedSize(ZoneSize, ZoneSize);
+    move(FConfig->GetPosXDropBox(), FConfig->GetPosYDropBox());
+
+    lblProgress.setObjectName(QStringLiteral("lblProgress"));
+    lblProgress.setStyleSheet(QStringLiteral("color: #ffffff; font-weight: bold;"));
+    lblProgress.setContentsMargins(7, 0, 0, 0);
+    lblProgress.setGeometry(0, ZoneSize - 18, ZoneSize, 16);
+    lblProgress.hide();
+
+    connect(&FTrayIcon, &TTrayIcon::LeftClicked, this, [this] {
+        Run(FCommands.PublishScreen);
+        HideTaskBarTab();
+    });
+    connect(&FTrayIcon, &TTrayIcon::RightClicked, this, [this] {
+        Run(FCommands.ShowMenu);
+        HideTaskBarTab();
+    });
+    connect(&FHotKeys, &TGlobalHotKeys::HotKeyPressed, this, &TGRWDropBoxForm::HotKeyPressed);
+
+    HideTaskBarTab();
+    RegisterHotKeys();
+    setAcceptDrops(true);
+}
+
+TGRWDropBoxForm::~TGRWDropBoxForm() = default;
+
+void TGRWDropBoxForm::Run(const std::function<void()>& ACommand)
+{
+    if (ACommand) {
+        ACommand();
+    }
+}
+
+void TGRWDropBoxForm::TrayStart()
+{
+    FTrayIcon.TrayStart();
+}
+
+void TGRWDropBoxForm::TrayStop()
+{
+    FTrayIcon.TrayStop();
+}
+
+void TGRWDropBoxForm::TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL,
+                              int AFlags)
+{
+    FTrayIcon.TrayTip(AInfo, ATitle, AURL, AFlags);
+}
+
+void TGRWDropBoxForm::TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL)
+{
+    FTrayIcon.TrayTipError(AInfo, ATitle, AURL);
+}
+
+void TGRWDropBoxForm::TraySetHint(const QString& AHint)
+{
+    FTrayIcon.TraySetHint(AHint);
+}
+
+void TGRWDropBoxForm::SetProgress(const QString& AText, bool AVisible)
+{
+    lblProgress.setText(AText);
+    lblProgress.setVisible(AVisible);
+}
+
+void TGRWDropBoxForm::ApplyDropZoneVisible(bool AVisible)
+{
+    FDropWindowChecked = AVisible;
+    setVisible(AVisible);
+    if (AVisible) {
+        raise();
+    }
+}
+
+void TGRWDropBoxForm::ToggleDropZone()
+{
+    FConfig->SetShowDropBox(!FDropWindowChecked);
+    ApplyDropZoneVisible(FConfig->GetShowDropBox());
+}
+
+void TGRWDropBoxForm::RegisterHK(int AID)
+{
+    const int value = FConfig->GetHotKey(AID);
+    if (value <= 0) {
+        return;
+    }
+    if (FHotKeys.RegisterHotKey(AID, static_cast<unsigned>(value) >> 8,
+                                static_cast<unsigned>(value) & 0xff)) {
+        return;
+    }
+    // Without an X11 display no hotkey can be had at all: that is logged, not asked about.
+    if (FHotKeys.Available()) {
+        ShowMessageForm(StrLibFormat(593, {HotKeyToStr(value)}));
+    }
+}
+
+void TGRWDropBoxForm::UnregisterHK(int AID)
+{
+    if (FConfig->GetHotKey(AID) > 0) {
+        FHotKeys.UnregisterHotKey(AID);
+    }
+}
+
+void TGRWDropBoxForm::RegisterHotKeys()
+{
+    for (int id = 1; id <= 4; ++id) {
+        RegisterHK(id);
+    }
+}
+
+void TGRWDropBoxForm::UnregisterHotKeys()
+{
+    for (int id = 1; id <= 4; ++id) {
+        UnregisterHK(id);
+    }
+}
+
+void TGRWDropBoxForm::HideTaskBarTab()
+{
+    // The zone is a tool window, which taskbars and pagers leave out; the other windows keep
+    // their own taskbar entries here, so there is nothing more to remove.
+}
+
+void TGRWDropBoxForm::HotKeyPressed(int AID)
+{
+    switch (AID) {
+    case 1:
+        Run(FCommands.PublishScreen);
+        break;
+    case 2:
+        Run(FCommands.PublishClipboard);
+        break;
+    case 3:
+        Run(FCommands.AskAndPublishFiles);
+        break;
+    case 4:
+        ToggleDropZone();
+        break;
+    default:
+        break;
+    }
+}
+
+void TGRWDropBoxForm::ShowWelcome()
+{
+    FTrayIcon.TrayTip(StrLibFormat(85,
+                                   {HotKeyToStr(FConfig->GetHotKey1Value()),
+                                    HotKeyToStr(FConfig->GetHotKey2Value()),
+                                    HotKeyToStr(FConfig->GetHotKey3Value())}),
+                      QStringLiteral("Grabwire"), QString(), 1);
+}
+
+void TGRWDropBoxForm::SetPicture(const QString& AName)
+{
+    if (AName == FPictureName) {
+        return;
+    }
+    FPictureName = AName;
+    FPicture = DropZonePicture(AName);
+    update();
+}
+
+void TGRWDropBoxForm::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawPixmap(0, 0, FPicture);
+}
+
+void TGRWDropBoxForm::mousePressEvent(QMouseEvent* AEvent)
+{
+    if (AEvent->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint at = AEvent->position().toPoint();
+    if (FClicks.LeftPress(TickCount(), at) == TDropZoneAction::Move) {
+        // The window manager's move starts once the pointer moves: started at the press, it
+        // would take the clicks of a double click for itself.
+        FMoveFrom = at;
+    }
+}
+
+void TGRWDropBoxForm::mouseMoveEvent(QMouseEvent* AEvent)
+{
+    if (!FMoveFrom || !(AEvent->buttons() & Qt::LeftButton)
+        || (AEvent->position().toPoint() - *FMoveFrom).manhattanLength()
+            < QApplication::startDragDistance()) {
+        return;
+    }
+    FMoveFrom.reset();
+    if (QWindow* window = windowHandle()) {
+        window->startSystemMove();
+    }
+}
+
+void TGRWDropBoxForm::mouseReleaseEvent(QMouseEvent* AEvent)
+{
+    FMoveFrom.reset();
+    TDropZoneAction action = TDropZoneAction::None;
+    if (AEvent->button() == Qt::LeftButton) {
+        action = FClicks.LeftRelease(TickCount(), AEvent->position().toPoint());
+    } else if (AEvent->button() == Qt::RightButton) {
+        action = TDropZoneClicks::RightRelease();
+    }
+    switch (action) {
+    case TDropZoneAction::ToggleZone:
+        ToggleDropZone();
+        break;
+    case TDropZoneAction::PublishScreen:
+        Run(FCommands.PublishScreen);
+        break;
+    case TDropZoneAction::ShowMenu:
+        Run(FCommands.ShowMenu);
+        break;
+    default:
+        break;
+    }
+    HideTaskBarTab();
+}
+
+void TGRWDropBoxForm::enterEvent(QEnterEvent*)
+{
+    SetPicture(isActiveWindow() ? QStringLiteral("DropZoneHot") : QStringLiteral("DropZoneX"));
+}
+
+void TGRWDropBoxForm::leaveEvent(QEvent*)
+{
+    SetPicture(isActiveWindow() ? QStringLiteral("DropZoneHot") : QStringLiteral("DropZone"));
+}
+
+void TGRWDropBoxForm::changeEvent(QEvent* AEvent)
+{
+    TCustomGRWForm::changeEvent(AEvent);
+    if (AEvent->type() != QEvent::ActivationChange) {
+        return;
+    }
+    if (isActiveWindow()) {
+        SetPicture(QStringLiteral("DropZoneHot"));
+    } else if (!rect().contains(mapFromGlobal(QCursor::pos()))) {
+        SetPicture(QStringLiteral("DropZone"));
+    }
+    HideTaskBarTab();
+}
+
+void TGRWDropBoxForm::dragEnterEvent(QDragEnterEvent* AEvent)
+{
+    if (!DroppedFiles(AEvent->mimeData()).isEmpty()) {
+        AEvent->acceptProposedAction();
+    }
+}
+
+void TGRWDropBoxForm::dropEvent(QDropEvent* AEvent)
+{
+    if (DropFiles(AEvent->mimeData())) {
+        AEvent->acceptProposedAction();
+    }
+}
+
+bool TGRWDropBoxForm::DropFiles(const QMimeData* AData)
+{
+    const QStringList files = DroppedFiles(AData);
+    if (files.isEmpty()) {
+        return false;
+    }
+    if (FCommands.PublishFiles) {
+        FCommands.PublishFiles(files.join(u'\r'));
+    }
+    return true;
+}
+
+void TGRWDropBoxForm::closeEvent(QCloseEvent* AEvent)
+{
+    // Closing the main window ends the program; the window itself stays until then.
+    AEvent->ignore();
+    QCoreApplication::quit();
+}
+
+void TGRWDropBoxForm::ShowZone()
+{
+    ApplyDropZoneVisible(FConfig->GetShowDropBox());
+}
+
+// --- the engine's view ------------------------------------------------------------------------
+
+TTrayPresenter::TTrayPresenter(TGRWDropBoxForm* AForm)
+    : FForm(AForm)
+{
+}
+
+void TTrayPresenter::TrayStart()
+{
+    if (FForm) {
+        FForm->TrayStart();
+    }
+}
+
+void TTrayPresenter::TrayStop()
+{
+    if (FForm) {
+        FForm->TrayStop();
+    }
+}
+
+void TTrayPresenter::TraySetHint(const QString& AHint)
+{
+    if (FForm) {
+        FForm->TraySetHint(AHint);
+    }
+}
+
+void TTrayPresenter::TrayTip(const QString& AInfo, const QString& ATitle, const QString& ALink,
+                             int AFlags)
+{
+    if (FForm) {
+        FForm->TrayTip(AInfo, ATitle, ALink, AFlags);
+    }
+}
+
+void TTrayPresenter::TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink)
+{
+    if (FForm) {
+        FForm->TrayTipError(AInfo, ATitle, ALink);
+    }
+}
+
+void TTrayPresenter::SetProgressLabel(const QString& AText, bool AVisible)
+{
+    if (FForm) {
+        FForm->SetProgress(AText, AVisible);
+    }
+}
+
+void TTrayPresenter::SetDropZoneVisible(bool AVisible)
+{
+    if (FForm) {
+        FForm->ApplyDropZoneVisible(AVisible);
+    }
+}
+
+} // namespace grabwire

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "Intf/Config.h"
+#include "Intf/EnginePresenters.h"
+#include "Platform/GlobalHotKeys.h"
+#include "UI/CustomForm.h"
+#include "UI/DropZoneClicks.h"
+#include "UI/TrayIcon.h"
+
+#include <QLabel>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+namespace grabwire {
+
+// What the drop zone, the tray icon and the hotkeys start; the program wires them to the engine
+// and to the menu window. A missing command does nothing.
+struct TDropBoxCommands {
+    std::function<void()> PublishScreen;
+    std::function<void()> PublishClipboard;
+    // The engine asks the user for the files.
+    std::function<void()> AskAndPublishFiles;
+    // Paths joined by CR.
+    std::function<void(const QString&)> PublishFiles;
+    std::function<void()> ShowMenu;
+};
+
+// The program's main window: the drop zone (a 54 x 54 cloud on top of all windows that can be
+// dragged anywhere, takes dropped files, publishes a screen region on a double click and hides
+// with its close box), the owner of the tray icon and of the system-wide hotkeys 1 to 4.
+class TGRWDropBoxForm final : public TCustomGRWForm {
+    Q_OBJECT
+
+public:
+    static constexpr int ZoneSize = 54;
+
+    TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands);
+    ~TGRWDropBoxForm() override;
+
+    // The tray icon (any thread).
+    void TrayStart();
+    void TrayStop();
+    void TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL, int AFlags);
+    void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL);
+    void TraySetHint(const QString& AHint);
+
+    // The progress label on the zone (main thread).
+    void SetProgress(const QString& AText, bool AVisible);
+    // Shows the zone when ShowDropBox says so (the tray icon is there either way).
+    void ShowZone();
+    // Shows or hides the zone; the check mark follows.
+    void ApplyDropZoneVisible(bool AVisible);
+    // Inverts the zone's check mark, stores it into ShowDropBox and shows or hides the zone.
+    void ToggleDropZone();
+    bool DropWindowChecked() const { return FDropWindowChecked; }
+
+    void RegisterHK(int AID);
+    void UnregisterHK(int AID);
+    void RegisterHotKeys();
+    void UnregisterHotKeys();
+    // Keeps the zone off the taskbar and the pager.
+    void HideTaskBarTab();
+    // What a press of hotkey AID does.
+    void HotKeyPressed(int AID);
+    // Publishes the local files of a drop (joined by CR); false when it holds none.
+    bool DropFiles(const QMimeData* AData);
+    // The welcome balloon naming the first three hotkeys.
+    void ShowWelcome();
+
+    TTrayIcon& TrayIcon() { return FTrayIcon; }
+    // "DropZone", "DropZoneHot" or "DropZoneX": the picture shown now.
+    const QString& PictureName() const { return FPictureName; }
+
+    QLabel lblProgress;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void enterEvent(QEnterEvent* AEvent) override;
+    void leaveEvent(QEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+    void dragEnterEvent(QDragEnterEvent* AEvent) override;
+    void dropEvent(QDropEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
+
+private:
+    void SetPicture(const QString& AName);
+    void Run(const std::function<void()>& ACommand);
+
+    IPtr<IConfig> FConfig;
+    TDropBoxCommands FCommands;
+    TTrayIcon FTrayIcon;
+    TGlobalHotKeys FHotKeys;
+    TDropZoneClicks FClicks;
+    bool FDropWindowChecked = true;
+    // Where a press that may move the zone happened, until the pointer moves or is released.
+    std::optional<QPoint> FMoveFrom;
+    QString FPictureName;
+    QPixmap FPicture;
+};
+
+// The engine's view of the tray window; nothing happens once the window is gone.
+class TTrayPresenter final : public TRefCounted<ITrayPresenter> {
+public:
+    explicit TTrayPresenter(TGRWDropBoxForm* AForm);
+
+    void TrayStart() override;
+    void TrayStop() override;
+    void TraySetHint(const QString& AHint) override;
+    void TrayTip(const QString& AInfo, const QString& ATitle, const QString& ALink,
+                 int AFlags) override;
+    void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink) override;
+    void SetProgressLabel(const QString& AText, bool AVisible) override;
+    void SetDropZoneVisible(bool AVisible) override;
+
+private:
+    QPointer<TGRWDropBoxForm> FForm;
+};
+
+// The drop zone's pictures, 54 x 54: "DropZone", "DropZoneHot" (window active) and "DropZoneX"
+// (pointer over an inactive zone: with the close box).
+QPixmap DropZonePicture(const QString& AName);
+
+} // namespace grabwire

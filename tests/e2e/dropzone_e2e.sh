@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The program on a real desktop: its own Xvfb with openbox and trayer as the panel, the service
+# stand-in, xdotool as the user and xclip as another program. The drop zone, the tray icon and
+# the hotkeys start captures; the zone moves, hides with its close box and comes back with its
+# hotkey; what the user left is in the settings at the end.
+# Usage: dropzone_e2e.sh <path to grabwire>
+set -euo pipefail
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+source "$here/desktop_session.sh"
+desktop_start 1280x800
+eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
+pids+=("$GRABWIRE_STUB_PID")
+settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
+log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat $log_glob >&2 2>/dev/null || true
+    exit 1
+}
+log_count() { grep -ac -F -- "$1" $log_glob 2>/dev/null || true; }
+wait_log_count() {
+    for _ in $(seq 300); do
+        [ "$(log_count "$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "the log never showed \"$1\" $2 times"
+}
+stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
+upload_count() { stub /_stub/uploads | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }
+# The id of the visible window with that exact name, once there is one (up to 10 s).
+wait_window() {
+    for _ in $(seq 100); do
+        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) \
+            && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "window \"$1\" never appeared"
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window \"$1\" never went away"
+}
+no_window_for() {
+    sleep "$2"
+    ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "$3"
+}
+# The drop zone: the program's 54 x 54 window named "Grabwire" (its balloons have that name too).
+wait_zone() {
+    for _ in $(seq 100); do
+        for id in $(xdotool search --name '^Grabwire$' 2>/dev/null); do
+            if xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 54$'; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "the drop zone never appeared"
+}
+zone_viewable() { xwininfo -id "$zone" 2>/dev/null | grep -q IsViewable; }
+wait_zone_shown() {
+    for _ in $(seq 100); do zone_viewable && return 0; sleep 0.1; done
+    fail "the drop zone is not shown"
+}
+wait_zone_hidden() {
+    for _ in $(seq 100); do zone_viewable || return 0; sleep 0.1; done
+    fail "the drop zone is still shown"
+}
+# The zone's top left corner on the screen.
+zone_position() {
+    local info
+    info=$(xwininfo -id "$zone")
+    echo "$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")" \
+        "$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")"
+}
+
+desktop_window_manager
+trayer --edge top --align right --widthtype pixel --width 100 --height 24 >/dev/null 2>&1 &
+pids+=($!)
+
+# A first run writes the settings; the user then turns InstantUpload on and places the zone.
+"$program" &
+running=$!
+pids+=("$running")
+wait_log_count "Event loop running" 1
+kill -TERM "$running"
+wait "$running" || fail "the first run ended with $?"
+sed -i -e 's/InstantUpload="False"/InstantUpload="True"/' \
+    -e 's/PosXDropBox="[0-9-]*"/PosXDropBox="300"/' -e 's/PosYDropBox="[0-9-]*"/PosYDropBox="300"/' \
+    "$settings"
+
+"$program" &
+running=$!
+pids+=("$running")
+wait_log_count "Event loop running" 2
+zone=$(wait_zone)
+wait_zone_shown
+read -r zx zy <<<"$(zone_position)"
+[ "$zx,$zy" = "300,300" ] || fail "the zone is at $zx,$zy, not at the stored 300,300"
+echo "ok: the drop zone is where the settings put it"
+
+# Hotkey 1 (Win+A): a region, uploaded at once, its link on the clipboard.
+xdotool key super+a
+wait_window "Grabwire capture" >/dev/null
+xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 800 600 mouseup 1 key Return
+wait_gone "Grabwire capture"
+wait_log_count "TWebOperation.UploadFile.Response" 1
+for _ in $(seq 100); do
+    link=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [[ "$link" == "http://$GRABWIRE_SERVICE_HOST/"* ]] && break
+    sleep 0.1
+done
+[[ "$link" == "http://$GRABWIRE_SERVICE_HOST/"* ]] || fail "no link on the clipboard: $link"
+echo "ok: the region hotkey uploads and leaves the link on the clipboard"
+
+# A double click on the zone starts a capture; Esc ends it without an upload.
+xdotool mousemove $((zx + 20)) $((zy + 30)) click --repeat 2 --delay 80 1
+wait_window "Grabwire capture" >/dev/null
+xdotool key Escape
+wait_gone "Grabwire capture"
+echo "ok: a double click on the zone starts a capture"
+
+# A drag moves the zone; a single click only moves it (no capture). The zone is back once the
+# capture has ended.
+wait_zone_shown
+sleep 0.4
+xdotool mousemove $((zx + 20)) $((zy + 30)) mousedown 1 sleep 0.4 mousemove $((zx + 80)) $((zy + 60)) \
+    sleep 0.2 mousemove $((zx + 120)) $((zy + 130)) sleep 0.2 mouseup 1
+for _ in $(seq 50); do
+    read -r nx ny <<<"$(zone_position)"
+    [ "$nx,$ny" != "$zx,$zy" ] && break
+    sleep 0.1
+done
+[ "$nx,$ny" != "$zx,$zy" ] || fail "the zone did not move"
+zx=$nx
+zy=$ny
+sleep 0.4
+xdotool mousemove $((zx + 20)) $((zy + 30)) click 1
+no_window_for "Grabwire capture" 1 "a single click started a capture"
+[ "$(upload_count)" = 1 ] || fail "$(upload_count) uploads, expected one"
+echo "ok: the zone moves by drag, and a single click starts nothing"
+
+# The tray icon: a left click starts a capture.
+tray_icon=$(xwininfo -root -tree | awk '/"Grabwire": \("grabwire" "Grabwire"\)/ && $NF ~ /^\+1[0-9][0-9][0-9]\+[0-9]$/ {
+    split($(NF - 1), g, /[x+]/); split($NF, a, /\+/); print a[2] + int(g[1] / 2), a[3] + int(g[2] / 2) }' \
+    | head -n 1 || true)
+[ -n "$tray_icon" ] || fail "no tray icon in the panel"
+read -r tx ty <<<"$tray_icon"
+sleep 0.4
+xdotool mousemove "$tx" "$ty" click 1
+wait_window "Grabwire capture" >/dev/null
+xdotool key Escape
+wait_gone "Grabwire capture"
+echo "ok: a click on the tray icon starts a capture"
+
+# The close box hides the zone; hotkey 4 (Alt+Win+X) brings it back.
+sleep 0.4
+xdotool mousemove $((zx + 47)) $((zy + 6)) click 1
+wait_zone_hidden
+xdotool key alt+super+x
+wait_zone_shown
+xdotool key alt+super+x
+wait_zone_hidden
+echo "ok: the close box hides the zone and the zone hotkey toggles it"
+
+kill -TERM "$running"
+wait "$running" || fail "the program ended with $?"
+grep -q 'ShowDropBox="False"' "$settings" || fail "the hidden zone was not stored"
+grep -q "PosXDropBox=\"$zx\" PosYDropBox=\"$zy\"" "$settings" \
+    || fail "the zone's place was not stored: $(grep -o 'PosXDropBox="[^"]*" PosYDropBox="[^"]*"' "$settings")"
+echo "ok: the zone's visibility and place are stored at the end"

@@ -13,6 +13,7 @@
 #include "Platform/TerminationSignals.h"
 #include "UI/DropBoxForm.h"
 #include "UI/StyleBook.h"
+#include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
@@ -89,6 +90,7 @@ std::unique_ptr<TGRWDropBoxForm> CreateDropBox(TGrabwireEngine& AEngine)
     auto dropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
     TEnginePresenters presenters;
     presenters.Tray = MakeIntf<TTrayPresenter>(dropBox.get());
+    presenters.Windows = MakeIntf<TWindowsPresenter>();
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
     AEngine.SetPresenters(presenters);

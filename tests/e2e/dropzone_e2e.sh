@@ -162,6 +162,24 @@ xdotool key Escape
 wait_gone "Grabwire capture"
 echo "ok: a click on the tray icon starts a capture"
 
+# Hotkey 3 (Alt+Win+A): the files the user picks in the file dialog are uploaded.
+printf 'picked file\n' >"$root/picked.txt"
+xdotool key alt+super+a
+for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+        xwininfo -id "$id" | grep -q 'Width: [3-9][0-9][0-9]' && echo "$id"; done | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+done
+[ -n "$dialog" ] || fail "no file dialog appeared"
+sleep 0.5
+xdotool type --delay 20 "$root/picked.txt"
+xdotool key Return
+for _ in $(seq 100); do [ "$(upload_count)" = 2 ] && break; sleep 0.1; done
+[ "$(upload_count)" = 2 ] || fail "the picked file was not uploaded"
+stub /_stub/uploads | grep -q 'picked.txt' || fail "the upload is not the picked file"
+echo "ok: the files hotkey uploads the file picked in the dialog"
+
 # The close box hides the zone; hotkey 4 (Alt+Win+X) brings it back.
 sleep 0.4
 xdotool mousemove $((zx + 47)) $((zy + 6)) click 1

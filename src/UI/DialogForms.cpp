@@ -77,6 +77,15 @@ TDialogFrame::TDialogFrame(QWidget* AParent, int ATitleHeight)
     AddMoveHandle(pnlTop);
 }
 
+TDialogFrame::~TDialogFrame()
+{
+    // The widgets go after this, and their last events must not reach a half-gone frame.
+    for (QObject* handle : FMoveHandles) {
+        handle->removeEventFilter(this);
+    }
+    imgLogo.removeEventFilter(this);
+}
+
 void TDialogFrame::AddMoveHandle(QWidget& AHandle)
 {
     FMoveHandles.push_back(&AHandle);

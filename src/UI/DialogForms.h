@@ -20,6 +20,7 @@ class TDialogFrame : public TCustomGRWForm {
 
 public:
     explicit TDialogFrame(QWidget* AParent, int ATitleHeight);
+    ~TDialogFrame() override;
 
     QFrame pnlBG;
     QFrame pnlTop;

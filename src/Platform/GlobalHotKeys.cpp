@@ -234,6 +234,8 @@ bool TGlobalHotKeys::RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirt
         return false;
     }
     FGrabs[AID] = grab;
+    // Waiting for the grabs' answers may have queued key presses the notifier will not see.
+    QMetaObject::invokeMethod(this, &TGlobalHotKeys::ReadEvents, Qt::QueuedConnection);
     return true;
 }
 

@@ -94,10 +94,9 @@ void TDialogFrame::AddMoveHandle(QWidget& AHandle)
 
 bool TDialogFrame::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    const bool handle
-        = std::find(FMoveHandles.begin(), FMoveHandles.end(), AWatched) != FMoveHandles.end();
-    if (handle && AEvent->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
+    if (AEvent->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton
+        && std::find(FMoveHandles.begin(), FMoveHandles.end(), AWatched) != FMoveHandles.end()) {
         if (QWindow* window = windowHandle()) {
             window->startSystemMove();
             return true;
@@ -157,9 +156,14 @@ TCustomDlgForm::TCustomDlgForm(QWidget* AParent)
 
 bool TCustomDlgForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == &imgLogo && AEvent->type() == QEvent::MouseButtonRelease
+    if (AWatched == &imgLogo
+        && (AEvent->type() == QEvent::MouseButtonPress
+            || AEvent->type() == QEvent::MouseButtonRelease)
         && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
-        QDesktopServices::openUrl(QUrl(ServiceHomePage()));
+        // The press stays here, so it does not move the window from the title bar below.
+        if (AEvent->type() == QEvent::MouseButtonRelease) {
+            QDesktopServices::openUrl(QUrl(ServiceHomePage()));
+        }
         return true;
     }
     return TDialogFrame::eventFilter(AWatched, AEvent);

@@ -15,6 +15,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWindow>
 
 namespace grabwire {
@@ -94,10 +96,10 @@ QPixmap DropZonePicture(const QString& AName)
 
 TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands)
     : TCustomGRWForm(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
-    , lblProgress(this)
     , FConfig(std::move(AConfig))
     , FCommands(std::move(ACommands))
     , FTrayIcon(VersionHint())
+    , lblProgress(this)
 {
     // The second instance and the window list know the program by this title.
     setWindowTitle(QStringLiteral("Grabwire"));
@@ -132,9 +134,14 @@ TGRWDropBoxForm::~TGRWDropBoxForm() = default;
 
 void TGRWDropBoxForm::Run(const std::function<void()>& ACommand)
 {
-    if (ACommand) {
-        ACommand();
+    // A command already under way (a capture, a file dialog) or a modal message takes the
+    // user's attention: further clicks and hotkeys wait for it rather than pile up.
+    if (!ACommand || FRunning || QApplication::activeModalWidget() != nullptr) {
+        return;
     }
+    FRunning = true;
+    const auto done = qScopeGuard([this] { FRunning = false; });
+    ACommand();
 }
 
 void TGRWDropBoxForm::TrayStart()
@@ -195,8 +202,10 @@ void TGRWDropBoxForm::RegisterHK(int AID)
         return;
     }
     // Without an X11 display no hotkey can be had at all: that is logged, not asked about.
+    // The message waits for the event loop, so no modal loop runs inside a construction.
     if (FHotKeys.Available()) {
-        ShowMessageForm(StrLibFormat(593, {HotKeyToStr(value)}));
+        QTimer::singleShot(
+            0, this, [text = StrLibFormat(593, {HotKeyToStr(value)})] { ShowMessageForm(text); });
     }
 }
 

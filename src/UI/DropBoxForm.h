@@ -75,8 +75,6 @@ public:
     // "DropZone", "DropZoneHot" or "DropZoneX": the picture shown now.
     const QString& PictureName() const { return FPictureName; }
 
-    QLabel lblProgress;
-
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
     void mousePressEvent(QMouseEvent* AEvent) override;
@@ -103,6 +101,11 @@ private:
     std::optional<QPoint> FMoveFrom;
     QString FPictureName;
     QPixmap FPicture;
+    bool FRunning = false;
+
+public:
+    // Last, so it goes first: its end must not reach the window's members already gone.
+    QLabel lblProgress;
 };
 
 // The engine's view of the tray window; nothing happens once the window is gone.

@@ -33,8 +33,8 @@ public:
     // The animation runs until TrayStop; the next tick after it shows the idle picture again.
     void TrayStart();
     void TrayStop();
-    // AFlags: 0 no icon, 1 information, 2 warning, 3 error. AURL (may be empty) is opened when
-    // the user clicks this balloon.
+    // AFlags: 0 no icon, 1 information, 2 warning, 3 error. A click on a balloon opens the link
+    // of the most recent balloon (AURL, may be empty: then nothing opens).
     void TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL, int AFlags);
     void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL);
     // Sets the tooltip. A balloon still shown stays until it times out: the desktop's

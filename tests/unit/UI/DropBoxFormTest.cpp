@@ -105,6 +105,26 @@ TEST_F(DropBoxFormTest, HotKeys_Should_RunTheirCommands_AndTheFourthTogglesTheZo
     EXPECT_TRUE(FConfig->GetShowDropBox());
 }
 
+TEST(DropBoxFormCommandsTest, ACommandUnderWay_Should_TurnAwayFurtherHotKeys)
+{
+    const auto config = MakeIntf<TGrabwireConfig>();
+    QStringList done;
+    std::unique_ptr<TGRWDropBoxForm> form;
+    TDropBoxCommands commands;
+    // A capture whose selection is open while the user presses the clipboard hotkey.
+    commands.PublishScreen = [&] {
+        done.append(QStringLiteral("screen"));
+        form->HotKeyPressed(2);
+    };
+    commands.PublishClipboard = [&] { done.append(QStringLiteral("clipboard")); };
+    form = MakeForm<TGRWDropBoxForm>(config, commands);
+    form->HotKeyPressed(1);
+    EXPECT_EQ(done, QStringList(QStringLiteral("screen")));
+    // Once it has ended, the next hotkey works again.
+    form->HotKeyPressed(2);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("screen"), QStringLiteral("clipboard")}));
+}
+
 TEST_F(DropBoxFormTest, ShowZone_Should_KeepTheZoneHidden_When_TheSettingSaysSo)
 {
     FConfig->SetShowDropBox(false);

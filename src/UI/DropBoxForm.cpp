@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -30,9 +29,11 @@ QString VersionHint()
     return QStringLiteral("Grabwire ") + VersionToStr(version);
 }
 
-uint32_t TickCount()
+// The moment of the user's press or release (the window system's millisecond clock), so a busy
+// program does not stretch or squeeze the interval between two clicks.
+uint32_t TickOf(const QMouseEvent& AEvent)
 {
-    return static_cast<uint32_t>(QDateTime::currentMSecsSinceEpoch());
+    return static_cast<uint32_t>(AEvent.timestamp());
 }
 
 // The local files of a drop, in order.
@@ -290,7 +291,7 @@ void TGRWDropBoxForm::mousePressEvent(QMouseEvent* AEvent)
         return;
     }
     const QPoint at = AEvent->position().toPoint();
-    if (FClicks.LeftPress(TickCount(), at) == TDropZoneAction::Move) {
+    if (FClicks.LeftPress(TickOf(*AEvent), at) == TDropZoneAction::Move) {
         // The window manager's move starts once the pointer moves: started at the press, it
         // would take the clicks of a double click for itself.
         FMoveFrom = at;
@@ -315,7 +316,7 @@ void TGRWDropBoxForm::mouseReleaseEvent(QMouseEvent* AEvent)
     FMoveFrom.reset();
     TDropZoneAction action = TDropZoneAction::None;
     if (AEvent->button() == Qt::LeftButton) {
-        action = FClicks.LeftRelease(TickCount(), AEvent->position().toPoint());
+        action = FClicks.LeftRelease(TickOf(*AEvent), AEvent->position().toPoint());
     } else if (AEvent->button() == Qt::RightButton) {
         action = TDropZoneClicks::RightRelease();
     }

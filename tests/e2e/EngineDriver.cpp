@@ -5,7 +5,8 @@
 //   tip|INFO|TITLE|LINK    error|INFO|TITLE|LINK    edit|WxH|CAPTION    text|TEXT
 //   dropzone|0 or 1        the drop zone hidden or shown
 //   returned               the command has returned
-//   done                   the expected number of uploads has finished (or one has failed)
+//   done                   the expected number of uploads has finished (balloons with a
+//                          link), or one has failed
 //
 //   engine_driver COMMAND [--uploads N] [--edit]
 //     COMMAND   screen (300 ms into the selection a second PublishScreen is tried, which must
@@ -53,7 +54,11 @@ public:
     void TrayTip(const QString& AInfo, const QString& ATitle, const QString& ALink, int) override
     {
         Print(QStringLiteral("tip|%1|%2|%3").arg(Flat(AInfo), ATitle, ALink));
-        Finished(false);
+        // Only a finished upload has a link; the other balloons ("click a window", "copied")
+        // are no uploads.
+        if (!ALink.isEmpty()) {
+            Finished(false);
+        }
     }
     void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink) override
     {

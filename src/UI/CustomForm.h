@@ -36,6 +36,9 @@ public:
     // Applies the window's texts from the localizer; a window calls this first, then sets its
     // own texts.
     virtual void Localize();
+    // The window's last construction steps, once it is complete and has its texts; a window
+    // calls this first, then takes its own steps.
+    virtual void AfterConstruction() { }
 
     THintManager& HintManager() const { return *FHintManager; }
 
@@ -59,11 +62,12 @@ private:
     QEventLoop* FModalLoop = nullptr;
 };
 
-// A window of type T, built and with its texts applied.
+// A window of type T, built, with its texts applied and its last construction steps taken.
 template <class T, class... TArgs> std::unique_ptr<T> MakeForm(TArgs&&... AArgs)
 {
     auto form = std::make_unique<T>(std::forward<TArgs>(AArgs)...);
     form->Localize();
+    form->AfterConstruction();
     return form;
 }
 

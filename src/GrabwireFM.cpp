@@ -15,6 +15,7 @@
 #include "UI/StyleBook.h"
 #include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
+#include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
 #include "Utils/Utils.h"
@@ -90,7 +91,13 @@ std::unique_ptr<TGRWDropBoxForm> CreateDropBox(TGrabwireEngine& AEngine)
     auto dropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
     TEnginePresenters presenters;
     presenters.Tray = MakeIntf<TTrayPresenter>(dropBox.get());
-    presenters.Windows = MakeIntf<TWindowsPresenter>();
+    TEditImageCommands editCommands;
+    editCommands.UploadImage
+        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadImage(std::move(AFile)); };
+    TGRWDropBoxForm* tray = dropBox.get();
+    editCommands.TipCopied
+        = [tray] { tray->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1); };
+    presenters.Windows = MakeIntf<TWindowsPresenter>(AEngine.Config(), std::move(editCommands));
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
     AEngine.SetPresenters(presenters);

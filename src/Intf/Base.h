@@ -22,7 +22,6 @@ namespace grabwire {
 class TObject;
 
 // The failures of the base objects, with the texts the program has always shown for them.
-GRABWIRE_DECLARE_EXCEPTION(EAssertionFailed, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EInvalidPointer, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
 // A failure that came back across an interface as a status and was raised again by its caller.

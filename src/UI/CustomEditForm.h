@@ -89,6 +89,7 @@ protected:
     virtual void LoadChoices();
 
     IConfig& Config() const { return *FConfig; }
+    void ClearEscPressed() { FEscPressed = false; }
     // Where a window puts its own controls: its content between the bars, more tools in the
     // title bar, more items in the bottom bar.
     QVBoxLayout& Content() { return FContent; }

@@ -36,6 +36,8 @@ GRABWIRE_DECLARE_EXCEPTION(EConvertError, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EInOutError, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EArgumentException, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EOSError, Exception)
+// A broken promise inside the program (a check that must hold).
+GRABWIRE_DECLARE_EXCEPTION(EAssertionFailed, Exception)
 
 // The readable name of a type, without the program's namespace ("TCheckUpdateOperation").
 QString TypeName(const std::type_info& AType);

@@ -108,7 +108,7 @@ struct TFormField {
     QString FileName; // the name given for a file part
     QString ContentType; // empty: a plain field
     QString Charset; // added to a text field's content type
-    QString TransferEncoding; // e.g. "8bit": a Content-Transfer-Encoding header for the part
+    QString TransferEncoding = {}; // e.g. "8bit": a Content-Transfer-Encoding header for the part
 };
 
 class THttpClient : public TCurlClient {

@@ -196,3 +196,47 @@ grep -q 'ShowDropBox="False"' "$settings" || fail "the hidden zone was not store
 grep -q "PosXDropBox=\"$zx\" PosYDropBox=\"$zy\"" "$settings" \
     || fail "the zone's place was not stored: $(grep -o 'PosXDropBox="[^"]*" PosYDropBox="[^"]*"' "$settings")"
 echo "ok: the zone's visibility and place are stored at the end"
+
+# Without InstantUpload a capture opens the image edit window; its send key sends it.
+sed -i 's/InstantUpload="True"/InstantUpload="False"/' "$settings"
+"$program" &
+running=$!
+pids+=("$running")
+wait_log_count "Event loop running" 3
+uploads_before=$(upload_count)
+sleep 0.5
+xdotool key super+a
+wait_window "Grabwire capture" >/dev/null
+xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 840 620 mouseup 1 key Return
+wait_gone "Grabwire capture"
+edit_window=$(wait_window "Grabwire \(1\)")
+sleep 0.5
+xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+xdotool key ctrl+Return
+wait_gone "Grabwire \(1\)"
+for _ in $(seq 100); do [ "$(upload_count)" -gt "$uploads_before" ] && break; sleep 0.1; done
+[ "$(upload_count)" -gt "$uploads_before" ] || fail "the edit window sent nothing"
+stub /_stub/uploads | python3 -c '
+import json, sys
+form = json.load(sys.stdin)[-1]
+names = {f["name"]: f.get("value") for f in form["fields"]}
+sys.exit(0 if (names.get("orig_file") or "").startswith("clip.") else 1)' \
+    || fail "the edit window did not send the picture"
+echo "ok: a capture opens the image edit window, whose send key uploads it"
+
+# Esc right after opening closes the window without a question and sends nothing.
+uploads_before=$(upload_count)
+xdotool key super+a
+wait_window "Grabwire capture" >/dev/null
+xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 840 620 mouseup 1 key Return
+wait_gone "Grabwire capture"
+edit_window=$(wait_window "Grabwire \(1\)")
+sleep 0.5
+xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+xdotool key Escape
+wait_gone "Grabwire \(1\)"
+sleep 0.5
+[ "$(upload_count)" = "$uploads_before" ] || fail "Esc sent the picture"
+echo "ok: Esc closes a fresh edit window without sending"
+kill -TERM "$running"
+wait "$running" || fail "the program ended with $?"

@@ -13,8 +13,8 @@
 
 namespace grabwire {
 
-// A broken promise between the editor and its history: a record without its objects.
-GRABWIRE_DECLARE_EXCEPTION(EAssertionFailed, Exception)
+// A broken promise between the editor and its history (a record without its objects) raises
+// EAssertionFailed.
 
 enum THistoryAction : uint8_t {
     haObjectAdd, // one object was added to the picture

@@ -1,0 +1,930 @@
+#include "UI/EditImageForm.h"
+
+#include "Classes/UploadRequest.h"
+#include "UI/DialogForms.h"
+#include "UI/ImageEditor/ClipboardImage.h"
+#include "UI/ImageEditor/GraphicObjectList.h"
+#include "UI/ImageEditor/History.h"
+#include "UI/ImageEditor/ToolParams.h"
+#include "UI/KeyMatch.h"
+#include "Utils/BitmapFiles.h"
+#include "Utils/Exceptions.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/Utils.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace grabwire {
+
+namespace {
+
+constexpr std::array<TAlphaColor, 6> kPickerColors{PickerBlack, PickerGray,   PickerBlue,
+                                                   PickerGreen, PickerYellow, PickerRed};
+
+// The scale of each track position (multiples of 25).
+constexpr std::array<int, 8> kTrackScales{25, 25, 50, 75, 100, 150, 200, 400};
+
+// The kinds whose colour and size the colour panel sets.
+bool TakesColor(TGraphic AKind)
+{
+    switch (AKind) {
+    case gtLine:
+    case gtArrow:
+    case gtPen:
+    case gtRectangle:
+    case gtEllipse:
+    case gtTextBalloon:
+    case gtMarker:
+    case gtText:
+    case gtNumber:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QIcon ColorSwatch(TAlphaColor AColor, int ASize = 0)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
+    painter.setBrush(QColor::fromRgba(AColor));
+    if (ASize == 0) {
+        painter.drawRoundedRect(QRectF(2.5, 2.5, 19, 19), 4, 4);
+    } else {
+        const double radius = 3.0 + 3.0 * ASize;
+        painter.drawEllipse(QPointF(12, 12), radius, radius);
+    }
+    return QIcon(pixmap);
+}
+
+void SetupToolButton(QPushButton& AButton, const char* AName, const QString& AText, bool ACheckable)
+{
+    AButton.setObjectName(QString::fromLatin1(AName));
+    AButton.setFixedSize(34, 34);
+    AButton.setText(AText);
+    AButton.setCheckable(ACheckable);
+    AButton.setFocusPolicy(Qt::NoFocus);
+    AButton.setProperty("styleLookup", QStringLiteral("toolbutton"));
+}
+
+} // namespace
+
+TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands ACommands,
+                               QWidget* AParent)
+    : TCustomEditForm(std::move(AConfig), AParent)
+    , FEditor(&pnlBG)
+    , btnUndo(&pnlTop)
+    , btnRedo(&pnlTop)
+    , btnMove(&pnlTop)
+    , btnArrow(&pnlTop)
+    , btnSimpleText(&pnlTop)
+    , btnText(&pnlTop)
+    , btnNumber(&pnlTop)
+    , btnLine(&pnlTop)
+    , btnRectangle(&pnlTop)
+    , btnEllipse(&pnlTop)
+    , btnMarker(&pnlTop)
+    , btnPen(&pnlTop)
+    , btnBlur(&pnlTop)
+    , btnCrop(&pnlTop)
+    , btnResize(&pnlTop)
+    , btnColorPicker(&pnlTop)
+    , edtCaption(&pnlBottom)
+    , btnSave(&pnlBottom)
+    , btnCopy(&pnlBottom)
+    , btnScale(&pnlBottom)
+    , lblImageFormat(&pnlBottom)
+    , lblImageInfo(&pnlBottom)
+    , lblQuality(&pnlSettings)
+    , cmbQuality(&pnlSettings)
+    , pnlColorPicker(&pnlBG)
+    , pnlResize(&pnlBG)
+    , edtWidth(&pnlResize)
+    , edtHeight(&pnlResize)
+    , btnAspectRatio(&pnlResize)
+    , tbResize(Qt::Horizontal, &pnlResize)
+    , btnResizeOk(&pnlResize)
+    , FCommands(std::move(ACommands))
+{
+    FEditor.setFocusPolicy(Qt::StrongFocus);
+    Content().addWidget(&FEditor, 1);
+
+    const struct {
+        QPushButton& Button;
+        const char* Name;
+        const char* Text;
+        bool Checkable;
+    } tools[] = {
+        {btnUndo, "btnUndo", "\u21b6", false},
+        {btnRedo, "btnRedo", "\u21b7", false},
+        {btnMove, "btnMove", "\u2725", true},
+        {btnArrow, "btnArrow", "\u2197", true},
+        {btnSimpleText, "btnSimpleText", "T", true},
+        {btnText, "btnText", "\u275d", true},
+        {btnNumber, "btnNumber", "\u2460", true},
+        {btnLine, "btnLine", "\u2571", true},
+        {btnRectangle, "btnRectangle", "\u25ad", true},
+        {btnEllipse, "btnEllipse", "\u25ef", true},
+        {btnMarker, "btnMarker", "\u258c", true},
+        {btnPen, "btnPen", "\u270e", true},
+        {btnBlur, "btnBlur", "\u2592", true},
+        {btnCrop, "btnCrop", "\u2702", true},
+        {btnResize, "btnResize", "\u2921", true},
+        {btnColorPicker, "btnColorPicker", "", true},
+    };
+    for (const auto& tool : tools) {
+        SetupToolButton(tool.Button, tool.Name, QString::fromUtf8(tool.Text), tool.Checkable);
+        TitleTools().addWidget(&tool.Button);
+    }
+    btnColorPicker.setFixedSize(49, 34);
+    btnMove.setChecked(true);
+
+    edtCaption.setObjectName(QStringLiteral("edtCaption"));
+    QFont captionFont(QStringLiteral("Arial"));
+    captionFont.setPixelSize(14);
+    edtCaption.setFont(captionFont);
+    edtCaption.setStyleSheet(QStringLiteral("color: #202020;"));
+    btnSave.setObjectName(QStringLiteral("btnSave"));
+    btnSave.setText(QStringLiteral("\u21d3"));
+    btnSave.setFixedSize(32, 32);
+    btnCopy.setObjectName(QStringLiteral("btnCopy"));
+    btnCopy.setText(QStringLiteral("\u274f"));
+    btnCopy.setFixedSize(32, 32);
+    btnScale.setObjectName(QStringLiteral("btnScale"));
+    btnScale.setText(QStringLiteral("100%"));
+    QFont bold = lblImageFormat.font();
+    bold.setBold(true);
+    lblImageFormat.setFont(bold);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             &edtCaption, &btnSave, &btnCopy, &lblImageFormat, &lblImageInfo, &btnScale}) {
+        BottomItems().addWidget(widget, widget == &edtCaption ? 1 : 0);
+    }
+
+    cmbQuality.addItem(QString());
+    cmbQuality.addItem(QStringLiteral("PNG"));
+    cmbQuality.addItem(QStringLiteral("JPEG"));
+    static_cast<QGridLayout*>(pnlSettings.layout())->addWidget(&lblQuality, 8, 0);
+    static_cast<QGridLayout*>(pnlSettings.layout())->addWidget(&cmbQuality, 9, 0);
+
+    // The colour panel: three stroke sizes over six colours.
+    pnlColorPicker.setObjectName(QStringLiteral("pnlColorPicker"));
+    pnlColorPicker.setProperty("styleLookup", QStringLiteral("settingspanel"));
+    for (size_t i = 0; i < btnCPSize.size(); ++i) {
+        QPushButton& button = btnCPSize[i];
+        button.setParent(&pnlColorPicker);
+        button.setObjectName(QStringLiteral("btnCPSize%1").arg(i + 1));
+        button.setCheckable(true);
+        button.setFixedSize(32, 32);
+        button.setIconSize(QSize(24, 24));
+        FSizeRow.addWidget(&button);
+        connect(&button, &QPushButton::clicked, this, [this, i] {
+            FEditor.SetToolSize(static_cast<uint8_t>(i + 1));
+            RefreshColorPictures();
+            SaveToolState();
+        });
+    }
+    static const char* const colorNames[]
+        = {"btnCPBlack", "btnCPGray", "btnCPBlue", "btnCPLime", "btnCPYellow", "btnCPRed"};
+    for (size_t i = 0; i < btnCPColor.size(); ++i) {
+        QPushButton& button = btnCPColor[i];
+        button.setParent(&pnlColorPicker);
+        button.setObjectName(QString::fromLatin1(colorNames[i]));
+        button.setCheckable(true);
+        button.setFixedSize(32, 32);
+        button.setIconSize(QSize(24, 24));
+        button.setIcon(ColorSwatch(kPickerColors[i]));
+        FColorRow.addWidget(&button);
+        connect(&button, &QPushButton::clicked, this, [this, i] {
+            FEditor.SetToolColor(kPickerColors[i]);
+            RefreshColorPictures();
+            SaveToolState();
+        });
+    }
+    FColorLayout.addLayout(&FSizeRow);
+    FColorLayout.addLayout(&FColorRow);
+    pnlColorPicker.setLayout(&FColorLayout);
+    pnlColorPicker.hide();
+
+    // The resize panel: width and height, the aspect lock and the scale track.
+    pnlResize.setObjectName(QStringLiteral("pnlResize"));
+    pnlResize.setProperty("styleLookup", QStringLiteral("settingspanel"));
+    edtWidth.setObjectName(QStringLiteral("edtWidth"));
+    edtHeight.setObjectName(QStringLiteral("edtHeight"));
+    btnAspectRatio.setObjectName(QStringLiteral("btnAspectRatio"));
+    btnAspectRatio.setCheckable(true);
+    btnAspectRatio.setChecked(true);
+    btnAspectRatio.setText(QStringLiteral("\u21d4"));
+    tbResize.setObjectName(QStringLiteral("tbResize"));
+    tbResize.setRange(0, 175);
+    tbResize.setValue(175);
+    tbResize.setTickInterval(25);
+    tbResize.setTickPosition(QSlider::TicksBelow);
+    btnResizeOk.setObjectName(QStringLiteral("btnResizeOk"));
+    btnResizeOk.setText(QStringLiteral("ОТПРАВИТЬ"));
+    FResizeGrid.addWidget(&edtWidth, 0, 0);
+    FResizeGrid.addWidget(&btnAspectRatio, 0, 1);
+    FResizeGrid.addWidget(&edtHeight, 0, 2);
+    FResizeGrid.addWidget(&tbResize, 1, 0, 1, 3);
+    FResizeGrid.addWidget(&btnResizeOk, 2, 0, 1, 3);
+    pnlResize.setLayout(&FResizeGrid);
+    pnlResize.hide();
+    edtWidth.installEventFilter(this);
+    edtHeight.installEventFilter(this);
+
+    // The tools.
+    const struct {
+        QPushButton& Button;
+        TGraphic Tool;
+    } drawing[] = {{btnArrow, gtArrow},         {btnSimpleText, gtText},
+                   {btnText, gtTextBalloon},    {btnLine, gtLine},
+                   {btnRectangle, gtRectangle}, {btnEllipse, gtEllipse},
+                   {btnMarker, gtMarker},       {btnPen, gtPen},
+                   {btnBlur, gtBlur},           {btnCrop, gtCrop}};
+    for (const auto& tool : drawing) {
+        QPushButton* button = &tool.Button;
+        const TGraphic kind = tool.Tool;
+        connect(button, &QPushButton::clicked, this,
+                [this, button, kind] { ToolReleased(*button, kind); });
+    }
+    connect(&btnNumber, &QPushButton::clicked, this, [this] {
+        if (btnNumber.isChecked()) {
+            ToolReleased(btnNumber, gtNumber);
+        } else {
+            UpdateTools();
+        }
+    });
+    connect(&btnMove, &QPushButton::clicked, this, [this] {
+        if (btnMove.isChecked()) {
+            FEditor.SetGraphic(gtNone);
+        }
+        UpdateTools();
+    });
+    connect(&btnUndo, &QPushButton::clicked, this, [this] {
+        btnColorPicker.setChecked(false);
+        btnResize.setChecked(false);
+        FEditor.Undo();
+        UpdateTools();
+        UpdateSizePreview();
+    });
+    connect(&btnRedo, &QPushButton::clicked, this, [this] {
+        btnResize.setChecked(false);
+        FEditor.Redo();
+        UpdateTools();
+        UpdateSizePreview();
+    });
+    connect(&btnResize, &QPushButton::clicked, this, [this] {
+        btnColorPicker.setChecked(false);
+        UpdateTools();
+        if (btnResize.isChecked()) {
+            FEditor.SetGraphic(gtNone);
+        } else {
+            SelectLastTool();
+        }
+        UpdateTools();
+    });
+    connect(&btnColorPicker, &QPushButton::clicked, this, [this] {
+        btnResize.setChecked(false);
+        UpdateTools();
+    });
+    connect(&btnAspectRatio, &QPushButton::toggled, this, [this](bool AOn) {
+        FKeepAspectRatio = AOn;
+        btnAspectRatio.setText(AOn ? QStringLiteral("\u21d4") : QStringLiteral("\u21ae"));
+        tbResize.setEnabled(AOn);
+    });
+    connect(&tbResize, &QSlider::valueChanged, this, &TEditImageForm::TrackMoved);
+    connect(&edtWidth, &QLineEdit::textEdited, this, [this] { SizeFieldEdited(true); });
+    connect(&edtHeight, &QLineEdit::textEdited, this, [this] { SizeFieldEdited(false); });
+    connect(&btnResizeOk, &QPushButton::clicked, this, &TEditImageForm::ApplyResize);
+    connect(&btnCopy, &QPushButton::clicked, this, &TEditImageForm::CopyPicture);
+    connect(&btnSave, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(
+            this, QString(), QString(),
+            QStringLiteral("Png (*.png);;Jpeg (*.jpg);;Bitmap (*.bmp)"));
+        if (!file.isEmpty()) {
+            SavePicture(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".png") : file);
+        }
+    });
+    connect(&btnScale, &QPushButton::clicked, this, [this] { FEditor.SetScale(1.0f); });
+    connect(&cmbQuality, &QComboBox::currentIndexChanged, this, &TEditImageForm::UpdateSizePreview);
+
+    FEditor.SetOnScale([this] {
+        btnScale.setText(QStringLiteral("%1%").arg(std::lround(FEditor.Scale() * 100)));
+    });
+    FEditor.SetOnText([this](TGraphicObj*, QString&) {
+        UpdateTools();
+        UpdateSizePreview();
+        return true;
+    });
+    FEditor.installEventFilter(this);
+
+    tmrCanClose.setSingleShot(true);
+    tmrCanClose.setInterval(CanCloseMs);
+    connect(&tmrCanClose, &QTimer::timeout, this, &TEditImageForm::ExpireCanClose);
+}
+
+TEditImageForm::~TEditImageForm()
+{
+    FEditor.removeEventFilter(this);
+    edtWidth.removeEventFilter(this);
+    edtHeight.removeEventFilter(this);
+}
+
+void TEditImageForm::AfterConstruction()
+{
+    TCustomEditForm::AfterConstruction();
+    RefreshColorPictures();
+    cmbQuality.setCurrentIndex(std::clamp(Config().GetUploadFormat(), 0, 2));
+    UpdateTools();
+    edtPassword.setEnabled(false);
+    FCanClose = true;
+    tmrCanClose.start();
+    activateWindow();
+}
+
+void TEditImageForm::SetupHints()
+{
+    TCustomEditForm::SetupHints();
+    const struct {
+        QWidget& Control;
+        int Id;
+    } hints[] = {{btnUndo, 337},       {btnRedo, 338},    {btnMove, 339},   {btnArrow, 341},
+                 {btnSimpleText, 372}, {btnText, 340},    {btnNumber, 373}, {btnLine, 374},
+                 {btnRectangle, 342},  {btnEllipse, 343}, {btnMarker, 344}, {btnPen, 345},
+                 {btnBlur, 346},       {btnCrop, 347},    {btnResize, 348}, {btnColorPicker, 370},
+                 {btnSave, 365},       {btnCopy, 366},    {btnScale, 367}};
+    for (const auto& hint : hints) {
+        HintManager().Add(&hint.Control, StrLib(hint.Id));
+    }
+}
+
+void TEditImageForm::Localize()
+{
+    TCustomEditForm::Localize();
+    const QString quality = StrLib(363);
+    if (!quality.isEmpty()) {
+        lblQuality.setText(quality);
+    }
+    edtCaption.setPlaceholderText(StrLib(304));
+    const QString ok = StrLib(375);
+    if (!ok.isEmpty()) {
+        btnResizeOk.setText(ok);
+    }
+    btnResizeOk.setMinimumWidth(static_cast<int>(
+        1.5 * btnResizeOk.fontMetrics().horizontalAdvance(btnResizeOk.text()) + 20));
+    const QString automatic = StrLib(548);
+    cmbQuality.setItemText(0, automatic.isEmpty() ? QStringLiteral("Auto") : automatic);
+}
+
+void TEditImageForm::LoadChoices()
+{
+    cmbQuality.setCurrentIndex(std::clamp(Config().GetUploadFormat(), 0, 2));
+    TCustomEditForm::LoadChoices();
+    const auto last = static_cast<TAlphaColor>(Config().GetLastColor());
+    const bool known
+        = std::find(kPickerColors.begin(), kPickerColors.end(), last) != kPickerColors.end();
+    FEditor.SetToolColor(known ? last : PickerRed);
+    const int size = Config().GetLastSize();
+    FEditor.SetToolSize(static_cast<uint8_t>(size == 2 || size == 3 ? size : 1));
+    FKeepAspectRatio = true;
+    SelectLastTool();
+}
+
+void TEditImageForm::SetEditImage(const QImage& APicture)
+{
+    FEditImage = APicture.copy();
+    try {
+        const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (screen == nullptr) {
+            screen = QGuiApplication::primaryScreen();
+        }
+        if (screen != nullptr) {
+            const QRect area = screen->geometry();
+            const QMargins padding = contentsMargins();
+            const int width = std::min(area.width(),
+                                       padding.left() + FEditImage.width() + padding.right() + 20);
+            const int height = std::min(area.height(),
+                                        pnlTop.height() + padding.top() + FEditImage.height()
+                                            + padding.bottom() + pnlBottom.height() + 20);
+            resize(width, height);
+            move(area.left() + std::max(0, area.width() - this->width()) / 2,
+                 area.top() + std::max(0, area.height() - this->height()) / 2);
+        }
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TEditImageForm.SetEditImage "));
+    }
+    FEditor.SetBitmap(FEditImage);
+    UpdateSizePreview();
+}
+
+QPushButton* TEditImageForm::ToolButton(TGraphic ATool)
+{
+    switch (ATool) {
+    case gtLine:
+        return &btnLine;
+    case gtArrow:
+        return &btnArrow;
+    case gtPen:
+        return &btnPen;
+    case gtRectangle:
+        return &btnRectangle;
+    case gtEllipse:
+        return &btnEllipse;
+    case gtTextBalloon:
+        return &btnText;
+    case gtCrop:
+        return &btnCrop;
+    case gtMarker:
+        return &btnMarker;
+    case gtBlur:
+        return &btnBlur;
+    case gtText:
+        return &btnSimpleText;
+    case gtNumber:
+        return &btnNumber;
+    default:
+        return nullptr;
+    }
+}
+
+void TEditImageForm::ToolReleased(QPushButton& AButton, TGraphic ATool)
+{
+    btnResize.setChecked(false);
+    if (AButton.isChecked()) {
+        FEditor.SetGraphic(ATool);
+        // One tool at a time.
+        for (int kind = gtLine; kind <= gtNumber; ++kind) {
+            QPushButton* other = ToolButton(static_cast<TGraphic>(kind));
+            if (other != nullptr && other != &AButton) {
+                other->setChecked(false);
+            }
+        }
+    } else if (FEditor.Graphic() == ATool) {
+        FEditor.SetGraphic(gtNone);
+    }
+    UpdateTools();
+}
+
+void TEditImageForm::SelectLastTool()
+{
+    const int last = Config().GetLastTool();
+    QPushButton* button = last != gtBlur && last >= gtLine && last <= gtNumber
+        ? ToolButton(static_cast<TGraphic>(last))
+        : nullptr;
+    if (button == nullptr) {
+        btnMove.setChecked(true);
+        FEditor.SetGraphic(gtNone);
+        UpdateTools();
+        return;
+    }
+    button->setChecked(true);
+    ToolReleased(*button, static_cast<TGraphic>(last));
+}
+
+TGraphic TEditImageForm::ColorTarget() const
+{
+    const TGraphic tool = const_cast<TImageEditor&>(FEditor).Graphic();
+    if (tool != gtNone) {
+        return tool;
+    }
+    const TGraphicObj* selected = const_cast<TImageEditor&>(FEditor).Controller().SelectedObject();
+    return selected != nullptr ? selected->GraphicType() : gtNone;
+}
+
+void TEditImageForm::UpdateTools()
+{
+    const TGraphic tool = FEditor.Graphic();
+    if (btnColorPicker.isChecked()) {
+        btnResize.setChecked(false);
+    }
+    const bool resizing = btnResize.isChecked();
+    btnMove.setChecked(tool == gtNone && !resizing);
+    if (resizing) {
+        for (int kind = gtLine; kind <= gtNumber; ++kind) {
+            if (QPushButton* button = ToolButton(static_cast<TGraphic>(kind))) {
+                button->setChecked(false);
+            }
+        }
+    }
+    btnColorPicker.setVisible(TakesColor(ColorTarget()));
+    ShowResizePanel(resizing);
+    ShowColorPanel(btnColorPicker.isChecked() && !btnColorPicker.isHidden());
+    if (resizing) {
+        const QSignalBlocker block(tbResize);
+        tbResize.setValue(100);
+        edtWidth.setText(QString::number(FEditor.Bitmap().width()));
+        edtHeight.setText(QString::number(FEditor.Bitmap().height()));
+    }
+    LoadToolState();
+    btnUndo.setEnabled(FEditor.CanUndo());
+    btnRedo.setEnabled(FEditor.CanRedo());
+    Config().SetLastTool(FEditor.Graphic());
+    update();
+}
+
+void TEditImageForm::LoadToolState()
+{
+    const TGraphic tool = FEditor.Graphic();
+    if (tool == gtCrop || tool == gtBlur || tool == gtNone) {
+        const TGraphicObj* selected = FEditor.Controller().SelectedObject();
+        if (tool == gtNone && selected != nullptr && TakesColor(selected->GraphicType())) {
+            FEditor.SetToolColor(selected->Color());
+            FEditor.SetToolSize(selected->Size());
+        } else {
+            FEditor.SetToolSize(static_cast<uint8_t>(std::clamp(Config().GetLastSize(), 1, 3)));
+            FEditor.SetToolColor(static_cast<TAlphaColor>(Config().GetLastColor()));
+        }
+    } else {
+        int32_t size = 0;
+        int32_t color = 0;
+        Config().GetToolState(tool, size, color);
+        FEditor.SetToolSize(static_cast<uint8_t>(std::clamp(size, 1, 3)));
+        FEditor.SetToolColor(static_cast<TAlphaColor>(color));
+    }
+    RefreshColorPictures();
+}
+
+void TEditImageForm::SaveToolState()
+{
+    const auto color = static_cast<int32_t>(FEditor.ToolColor());
+    const int32_t size = FEditor.Controller().GetToolSize();
+    Config().SetLastColor(color);
+    Config().SetLastSize(size);
+    const TGraphic tool = FEditor.Graphic();
+    if (tool != gtCrop && tool != gtNone) {
+        Config().SetToolState(tool, size, color);
+    }
+}
+
+void TEditImageForm::RefreshColorPictures()
+{
+    const auto found = std::find(kPickerColors.begin(), kPickerColors.end(), FEditor.ToolColor());
+    if (found == kPickerColors.end()) {
+        FEditor.SetToolColor(PickerRed);
+    }
+    const auto index = static_cast<size_t>(
+        std::find(kPickerColors.begin(), kPickerColors.end(), FEditor.ToolColor())
+        - kPickerColors.begin());
+    for (size_t i = 0; i < btnCPColor.size(); ++i) {
+        btnCPColor[i].setChecked(i == index);
+    }
+    const int size = FEditor.Controller().GetToolSize();
+    const size_t sizeIndex = size == 2 || size == 3 ? static_cast<size_t>(size - 1) : 0;
+    for (size_t i = 0; i < btnCPSize.size(); ++i) {
+        btnCPSize[i].setChecked(i == sizeIndex);
+        btnCPSize[i].setIcon(ColorSwatch(FEditor.ToolColor(), static_cast<int>(i) + 1));
+    }
+    if (!btnColorPicker.isHidden()) {
+        btnColorPicker.setIcon(ColorSwatch(FEditor.ToolColor(), static_cast<int>(sizeIndex) + 1));
+    }
+}
+
+void TEditImageForm::ShowColorPanel(bool AShown)
+{
+    if (AShown) {
+        pnlColorPicker.adjustSize();
+        const QPoint at = btnColorPicker.mapTo(
+            &pnlBG, QPoint(btnColorPicker.width() / 2, btnColorPicker.height()));
+        pnlColorPicker.move(std::max(0, at.x() - pnlColorPicker.width() / 2), at.y() + 4);
+        pnlColorPicker.raise();
+    }
+    pnlColorPicker.setVisible(AShown);
+}
+
+void TEditImageForm::ShowResizePanel(bool AShown)
+{
+    if (AShown) {
+        pnlResize.adjustSize();
+        const QPoint at
+            = btnResize.mapTo(&pnlBG, QPoint(btnResize.width() / 2, btnResize.height()));
+        pnlResize.move(std::max(0, at.x() - pnlResize.width() / 2), at.y() + 4);
+        pnlResize.raise();
+    }
+    pnlResize.setVisible(AShown);
+}
+
+void TEditImageForm::TrackMoved(int AValue)
+{
+    if (AValue < 25) {
+        tbResize.setValue(25);
+        return;
+    }
+    if (tbResize.hasFocus() && AValue % 25 != 0) {
+        tbResize.setValue((AValue + 12) / 25 * 25);
+        return;
+    }
+    const int scale = kTrackScales[static_cast<size_t>(std::min(AValue / 25, 7))];
+    const QImage& picture = FEditor.Bitmap();
+    edtWidth.setText(QString::number(scale * picture.width() / 100));
+    edtHeight.setText(QString::number(scale * picture.height() / 100));
+    btnResizeOk.setEnabled(true);
+}
+
+void TEditImageForm::SizeFieldEdited(bool AWidth)
+{
+    QLineEdit& field = AWidth ? edtWidth : edtHeight;
+    QLineEdit& other = AWidth ? edtHeight : edtWidth;
+    const QString text = field.text();
+    btnResizeOk.setEnabled(!text.isEmpty());
+    if (!FKeepAspectRatio || text.isEmpty()) {
+        return;
+    }
+    const QImage& picture = FEditor.Bitmap();
+    const int own = AWidth ? picture.width() : picture.height();
+    const int others = AWidth ? picture.height() : picture.width();
+    if (own <= 0) {
+        return;
+    }
+    const int percent = text.indexOf(u'%');
+    const int pixels = percent >= 0
+        ? static_cast<int>(std::lround(own / 100.0 * text.left(percent).toInt()))
+        : text.toInt();
+    {
+        const QSignalBlocker block(tbResize);
+        tbResize.setValue(std::max(15, static_cast<int>(pixels * 100.0 / own)));
+    }
+    other.setText(QString::number(static_cast<int64_t>(others) * pixels / own));
+}
+
+void TEditImageForm::ApplyResize()
+{
+    const QImage& picture = FEditor.Bitmap();
+    const auto read = [](const QLineEdit& AField, int ACurrent) {
+        const QString text = AField.text();
+        const int percent = text.indexOf(u'%');
+        return percent >= 0
+            ? static_cast<int>(std::lround(ACurrent / 100.0 * text.left(percent).toInt()))
+            : text.toInt();
+    };
+    const int width = read(edtWidth, picture.width());
+    const int height = read(edtHeight, picture.height());
+    if (width > 0 && height > 0) {
+        FEditor.ResizeImage(QSize(width, height));
+    }
+    btnResize.setChecked(false);
+    UpdateTools();
+    UpdateSizePreview();
+}
+
+QImage TEditImageForm::FlattenedPicture()
+{
+    FEditor.SetGraphic(gtNone);
+    FEditor.Controller().SelectAll(false);
+    return FEditor.GetAsBitmap();
+}
+
+void TEditImageForm::UpdateSizePreview()
+{
+    const QImage picture = FEditor.GetAsBitmap();
+    if (picture.isNull()) {
+        lblImageInfo.clear();
+        return;
+    }
+    const int format = std::max(0, cmbQuality.currentIndex());
+    try {
+        const QString file = SaveBitmap(picture, format, Config().GetPathTemp());
+        const bool jpeg = QFileInfo(file).suffix() == QStringLiteral("jpg");
+        lblImageFormat.setText(format == ufJPEG
+                                   ? QStringLiteral("JPEG")
+                                   : (jpeg ? QStringLiteral("JPG") : QStringLiteral("PNG")));
+        lblImageInfo.setText(QStringLiteral(" \u00b7  %1x%2 px  \u00b7  %3")
+                                 .arg(picture.width())
+                                 .arg(picture.height())
+                                 .arg(SizeToStr(QFileInfo(file).size())));
+        QFile::remove(file);
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TEditImageForm.UpdateSizePreview "));
+        lblImageInfo.clear();
+    }
+}
+
+bool TEditImageForm::Send()
+{
+    const QImage picture = FlattenedPicture();
+    QString file;
+    try {
+        file = SaveBitmap(picture, std::max(0, cmbQuality.currentIndex()), Config().GetPathTemp());
+    } catch (const std::exception& E) {
+        // Nothing is sent and the window stays open with the work in it.
+        VxLogException(E, QStringLiteral(" TEditImageForm.Send "));
+        ShowMessageFormOver(ExceptionMessage(E), *this);
+        return false;
+    }
+    const QString name = QStringLiteral("clip.") + QFileInfo(file).suffix();
+    const IPtr<IUploadFile> upload
+        = MakeIntf<TUploadFile>(GetServer(), edtCaption.text(), file, QStringLiteral("image/jpeg"),
+                                name, GetExpireDays(), GetFolder(), GetPassword());
+    if (FCommands.UploadImage) {
+        FCommands.UploadImage(upload);
+    }
+    return true;
+}
+
+void TEditImageForm::CopyPicture()
+{
+    if (CopyToClipboard(FlattenedPicture()) && FCommands.TipCopied) {
+        FCommands.TipCopied();
+    }
+    UpdateTools();
+}
+
+bool TEditImageForm::SavePicture(const QString& AFileName)
+{
+    const QString suffix = QFileInfo(AFileName).suffix().toLower();
+    const QByteArray format = suffix == QStringLiteral("jpg") || suffix == QStringLiteral("jpeg")
+        ? QByteArrayLiteral("jpg")
+        : (suffix == QStringLiteral("bmp") ? QByteArrayLiteral("bmp") : QByteArrayLiteral("png"));
+    // Written whole or not at all: an existing file is replaced only by a complete picture.
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        VxLog(QStringLiteral("TEditImageForm.Save: cannot write \"%s\""), {AFileName});
+        return false;
+    }
+    QImageWriter writer(&file, format);
+    if (!writer.write(FlattenedPicture()) || !file.commit()) {
+        VxLog(QStringLiteral("TEditImageForm.Save: cannot write \"%s\""), {AFileName});
+        return false;
+    }
+    UpdateTools();
+    return true;
+}
+
+bool TEditImageForm::CanCloseQuietly() const
+{
+    return FCanClose
+        && const_cast<TImageEditor&>(FEditor).Controller().History().Count() <= QuietHistory;
+}
+
+void TEditImageForm::cmbServerChange()
+{
+    TCustomEditForm::cmbServerChange();
+    const bool service = cmbServer.currentIndex() <= 0;
+    chkPasswordProtection.setVisible(service);
+    edtPassword.setVisible(service);
+}
+
+void TEditImageForm::FormKeyDown(QKeyEvent* AEvent)
+{
+    const Qt::KeyboardModifiers modifiers
+        = AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (KeyMatchesHotKey(Config().GetHotKey5Value(), AEvent->key(), AEvent->modifiers(),
+                         AEvent->text())) {
+        FEditor.DuplicateSelectedObject(true);
+        UpdateTools();
+        AEvent->accept();
+        return;
+    }
+    if (modifiers == Qt::ControlModifier) {
+        switch (AEvent->key()) {
+        case Qt::Key_C:
+            CopyPicture();
+            AEvent->accept();
+            return;
+        case Qt::Key_S:
+            btnSave.click();
+            AEvent->accept();
+            return;
+        case Qt::Key_Z:
+            FEditor.Undo();
+            UpdateTools();
+            AEvent->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && AEvent->key() == Qt::Key_Z) {
+        FEditor.Redo();
+        UpdateTools();
+        AEvent->accept();
+        return;
+    }
+    if (!edtCaption.hasFocus() && !FEditor.hasFocus() && pnlResize.isHidden()) {
+        uint16_t key = 0;
+        QChar keyChar;
+        KeyEventToEditorKey(*AEvent, key, keyChar);
+        FEditor.ProcessKeyDown(key, keyChar, AEvent->modifiers());
+    }
+    TCustomEditForm::FormKeyDown(AEvent);
+}
+
+void TEditImageForm::closeEvent(QCloseEvent* AEvent)
+{
+    if (!Sent() && EscPressed() && !CanCloseQuietly()) {
+        // A lot of work may be lost: the user confirms over a darkened editor.
+        QWidget shade(&FEditor);
+        shade.setGeometry(FEditor.rect());
+        shade.setAttribute(Qt::WA_StyledBackground);
+        shade.setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 128);"));
+        shade.show();
+        const bool close = ConfirmDialog(StrLib(1041), StrLib(41), StrLib(48), this);
+        ClearEscPressed();
+        if (!close) {
+            AEvent->ignore();
+            return;
+        }
+    }
+    TCustomEditForm::closeEvent(AEvent);
+}
+
+bool TEditImageForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    const QEvent::Type type = AEvent->type();
+    if (AWatched == &FEditor
+        && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove
+            || type == QEvent::MouseButtonRelease)) {
+        EditorMouse(*static_cast<QMouseEvent*>(AEvent));
+        return false;
+    }
+    if ((AWatched == &edtWidth || AWatched == &edtHeight) && type == QEvent::KeyPress) {
+        return SizeFieldKey(*static_cast<QLineEdit*>(AWatched), *static_cast<QKeyEvent*>(AEvent));
+    }
+    return TCustomEditForm::eventFilter(AWatched, AEvent);
+}
+
+void TEditImageForm::EditorMouse(const QMouseEvent& AEvent)
+{
+    switch (AEvent.type()) {
+    case QEvent::MouseButtonPress:
+        if (btnResize.isChecked()) {
+            btnResize.setChecked(false);
+            FEditor.SetGraphic(gtNone);
+        }
+        FObjectsCount = FEditor.Controller().GraphicObjectList().Count();
+        // After the editor has taken the press (it may select an object).
+        QTimer::singleShot(0, this, &TEditImageForm::UpdateTools);
+        break;
+    case QEvent::MouseMove:
+        if (AEvent.buttons() & Qt::LeftButton) {
+            btnColorPicker.setChecked(false);
+            ShowColorPanel(false);
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        QTimer::singleShot(0, this, [this] {
+            TEditorController& controller = FEditor.Controller();
+            // A new object, or a click on nothing: the colour panel has done its work.
+            if (controller.GraphicObjectList().Count() == FObjectsCount + 1
+                || controller.SelectedObject() == nullptr) {
+                btnColorPicker.setChecked(false);
+            }
+            UpdateTools();
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+bool TEditImageForm::SizeFieldKey(QLineEdit& AField, const QKeyEvent& AEvent)
+{
+    const QString text = AEvent.text();
+    if (AEvent.key() == Qt::Key_Return || AEvent.key() == Qt::Key_Enter) {
+        if (btnResizeOk.isEnabled()) {
+            ApplyResize();
+        }
+        return true;
+    }
+    if (text == QStringLiteral("%")) {
+        if (!AField.text().contains(u'%')) {
+            AField.setText(AField.text() + u'%');
+            SizeFieldEdited(&AField == &edtWidth);
+        }
+        return true;
+    }
+    if (text.size() == 1 && text.at(0).isDigit()) {
+        const QString digits = AField.text().remove(u'%');
+        return digits.size() >= 4 && !AField.hasSelectedText();
+    }
+    // Other characters are dropped; editing keys (Backspace, arrows) pass.
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+void TEditImageForm::mousePressEvent(QMouseEvent* AEvent)
+{
+    btnColorPicker.setChecked(false);
+    if (btnResize.isChecked()) {
+        btnResize.setChecked(false);
+        FEditor.SetGraphic(gtNone);
+    }
+    UpdateTools();
+    TCustomEditForm::mousePressEvent(AEvent);
+}
+
+} // namespace grabwire

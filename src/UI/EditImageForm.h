@@ -1,0 +1,115 @@
+#pragma once
+
+#include "Intf/UploadRequest.h"
+#include "UI/CustomEditForm.h"
+#include "UI/ImageEditor/ImageEditor.h"
+
+#include <QSlider>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+namespace grabwire {
+
+// What the image edit window hands on: the upload to the engine, and the "copied" balloon.
+struct TEditImageCommands {
+    std::function<void(IPtr<IUploadFile>)> UploadImage;
+    std::function<void()> TipCopied;
+};
+
+// The window in which a captured picture is annotated and sent: the annotation editor with its
+// tool bar (undo, redo, move, eleven drawing tools, resize, colour), the colour and stroke-size
+// panel, the resize panel, the zoom, the picture format with a live preview of the file size,
+// copy, save, the keys, and a question before a stray Esc throws away a lot of work.
+class TEditImageForm final : public TCustomEditForm {
+    Q_OBJECT
+
+public:
+    static constexpr int CanCloseMs = 600000;
+    static constexpr int QuietHistory = 10;
+
+    TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands ACommands, QWidget* AParent = nullptr);
+    ~TEditImageForm() override;
+
+    void AfterConstruction() override;
+    void SetupHints() override;
+    void Localize() override;
+
+    // Takes a copy of the picture, sizes the window for it and puts it into the editor.
+    void SetEditImage(const QImage& APicture);
+    const QImage& EditImage() const { return FEditImage; }
+
+    // The tool button of a tool (null for none, image).
+    QPushButton* ToolButton(TGraphic ATool);
+    // The tool buttons' pressed states, the colour button's visibility, the panels and the
+    // undo/redo buttons after a change of the tool or of the picture.
+    void UpdateTools();
+    void CopyPicture();
+    // Writes the flattened picture to AFileName, the format chosen by the extension.
+    bool SavePicture(const QString& AFileName);
+    // The resize panel's work on the text of one field (width or height).
+    void SizeFieldEdited(bool AWidth);
+    void ApplyResize();
+    // Whether Esc may close the window at once; otherwise the user is asked first.
+    bool CanCloseQuietly() const;
+    void ExpireCanClose() { FCanClose = false; }
+    void UpdateSizePreview();
+
+    TImageEditor FEditor;
+    QPushButton btnUndo, btnRedo, btnMove, btnArrow, btnSimpleText, btnText, btnNumber, btnLine,
+        btnRectangle, btnEllipse, btnMarker, btnPen, btnBlur, btnCrop, btnResize, btnColorPicker;
+    QLineEdit edtCaption;
+    QPushButton btnSave, btnCopy, btnScale;
+    QLabel lblImageFormat, lblImageInfo, lblQuality;
+    QComboBox cmbQuality;
+    QFrame pnlColorPicker;
+    std::array<QPushButton, 3> btnCPSize;
+    std::array<QPushButton, 6> btnCPColor;
+    QFrame pnlResize;
+    QLineEdit edtWidth, edtHeight;
+    QPushButton btnAspectRatio;
+    QSlider tbResize;
+    QPushButton btnResizeOk;
+
+protected:
+    bool Send() override;
+    void cmbServerChange() override;
+    void FormKeyDown(QKeyEvent* AEvent) override;
+    void LoadChoices() override;
+    void closeEvent(QCloseEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void ToolReleased(QPushButton& AButton, TGraphic ATool);
+    // The editor's mouse, as the window follows it.
+    void EditorMouse(const QMouseEvent& AEvent);
+    // The keys of the width and height fields; true when the key is taken.
+    bool SizeFieldKey(QLineEdit& AField, const QKeyEvent& AEvent);
+    void SelectLastTool();
+    void LoadToolState();
+    void SaveToolState();
+    void RefreshColorPictures();
+    void ShowColorPanel(bool AShown);
+    void ShowResizePanel(bool AShown);
+    void TrackMoved(int AValue);
+    // The flattened picture, with the editor's tool set to none and nothing selected.
+    QImage FlattenedPicture();
+    // The object kind the colour and size apply to: the tool, or the selected object's kind.
+    TGraphic ColorTarget() const;
+
+    TEditImageCommands FCommands;
+    QImage FEditImage;
+    bool FKeepAspectRatio = true;
+    bool FCanClose = true;
+    int FObjectsCount = 0;
+    bool FUpdatingFields = false;
+    QTimer tmrCanClose;
+    QVBoxLayout FColorLayout;
+    QHBoxLayout FSizeRow;
+    QHBoxLayout FColorRow;
+    QGridLayout FResizeGrid;
+};
+
+} // namespace grabwire

@@ -61,28 +61,10 @@ QPixmap DropZonePicture(const QString& AName)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool hot = AName != QStringLiteral("DropZone");
-
-    QPainterPath cloud;
-    cloud.addEllipse(QRectF(4, 20, 22, 22));
-    cloud.addEllipse(QRectF(13, 8, 28, 28));
-    cloud.addEllipse(QRectF(28, 18, 22, 22));
-    cloud.addRoundedRect(QRectF(12, 26, 28, 16), 4, 4);
-    painter.setPen(QPen(QColor(0x10, 0x4a, 0x8c), 2));
-    painter.setBrush(hot ? QColor(0x3d, 0x9b, 0xf0) : QColor(0x2f, 0x86, 0xd8));
-    painter.drawPath(cloud.simplified());
-
-    QPainterPath arrow;
-    arrow.moveTo(27, 14);
-    arrow.lineTo(36, 25);
-    arrow.lineTo(31, 25);
-    arrow.lineTo(31, 37);
-    arrow.lineTo(23, 37);
-    arrow.lineTo(23, 25);
-    arrow.lineTo(18, 25);
-    arrow.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawPath(arrow);
+    painter.save();
+    painter.scale(size / 32.0, size / 32.0);
+    PaintCloud(painter, hot ? QColor(0x3d, 0x9b, 0xf0) : QColor(0x2f, 0x86, 0xd8), 0);
+    painter.restore();
 
     if (AName == QStringLiteral("DropZoneX")) {
         // The close box: X 44 to 50, Y 3 to 9.

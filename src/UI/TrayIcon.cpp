@@ -27,29 +27,37 @@ QSystemTrayIcon::MessageIcon BalloonIcon(int AFlags)
     }
 }
 
-// One picture of the icon at ASize pixels (drawn on a 32 x 32 grid): a cloud with an upload
-// arrow; the frames raise the arrow step by step through the cloud.
+// One picture of the icon at ASize pixels: the cloud; the frames raise its arrow step by step
+// through it, from 5 below to 5 above.
 QPixmap DrawFrame(int AFrame, int ASize)
 {
     QPixmap pixmap(ASize, ASize);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(ASize / 32.0, ASize / 32.0);
+    PaintCloud(painter, AFrame == 0 ? QColor(0x2f, 0x86, 0xd8) : QColor(0x3f, 0xa9, 0x4a),
+               AFrame == 0 ? 0 : AFrame - 6);
+    return pixmap;
+}
 
+} // namespace
+
+void PaintCloud(QPainter& APainter, const QColor& AFill, double ALift)
+{
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing);
     QPainterPath cloud;
     cloud.addEllipse(QRectF(2, 12, 14, 14));
     cloud.addEllipse(QRectF(8, 5, 17, 17));
     cloud.addEllipse(QRectF(17, 11, 13, 13));
     cloud.addRoundedRect(QRectF(8, 16, 16, 10), 3, 3);
-    painter.setPen(QPen(QColor(0x10, 0x4a, 0x8c), 1.5));
-    painter.setBrush(AFrame == 0 ? QColor(0x2f, 0x86, 0xd8) : QColor(0x3f, 0xa9, 0x4a));
-    painter.drawPath(cloud.simplified());
+    cloud = cloud.simplified();
+    APainter.setPen(QPen(QColor(0x10, 0x4a, 0x8c), 1.5));
+    APainter.setBrush(AFill);
+    APainter.drawPath(cloud);
 
-    // The arrow's lift: 0 at rest; the frames raise it one step each, from 5 below to 5 above.
-    const double lift = AFrame == 0 ? 0 : AFrame - 6;
-    painter.setClipPath(cloud.simplified());
-    painter.translate(0, -lift);
+    APainter.setClipPath(cloud);
+    APainter.translate(0, -ALift);
     QPainterPath arrow;
     arrow.moveTo(16, 8);
     arrow.lineTo(22, 15);
@@ -59,13 +67,11 @@ QPixmap DrawFrame(int AFrame, int ASize)
     arrow.lineTo(13.5, 15);
     arrow.lineTo(10, 15);
     arrow.closeSubpath();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawPath(arrow);
-    return pixmap;
+    APainter.setPen(Qt::NoPen);
+    APainter.setBrush(Qt::white);
+    APainter.drawPath(arrow);
+    APainter.restore();
 }
-
-} // namespace
 
 QIcon TrayIconFrame(int AFrame)
 {

@@ -97,13 +97,7 @@ echo "ok: window snapshots"
 if [ "$scale" = 1 ]; then
     start_window solidwm 800 500 200 120 "Framed Window"
     framed_id=$(wait_window "Framed Window")
-    extents=""
-    for _ in $(seq 50); do
-        extents=$(xprop -id "$framed_id" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' \
-            | tr -d ' ' || true)
-        [ -n "$extents" ] && break
-        sleep 0.1
-    done
+    extents=$(frame_extents "$framed_id")
     [ -n "$extents" ] || fail "the window manager gave no frame extents"
     IFS=, read -r left right top bottom <<<"$extents"
     info=$(xwininfo -id "$framed_id")

@@ -34,6 +34,19 @@ desktop_start() {
     export QT_QPA_PLATFORM=xcb
 }
 
+# frame_extents WINDOW: the window manager's frame around the window as "left,right,top,bottom",
+# waited for up to 5 s (empty when it never comes).
+frame_extents() {
+    local extents=""
+    for _ in $(seq 50); do
+        extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' \
+            | tr -d ' ' || true)
+        [ -n "$extents" ] && break
+        sleep 0.1
+    done
+    echo "$extents"
+}
+
 # desktop_window_manager: openbox, waited for until it manages the screen.
 desktop_window_manager() {
     openbox --sm-disable >/dev/null 2>&1 &

@@ -91,13 +91,7 @@ desktop_window_manager
 "$capture_driver" solidwm 300 200 400 300 "Framed Window" >"$root/framed" &
 pids+=($!)
 framed_id=$(wait_window "Framed Window")
-extents=""
-for _ in $(seq 50); do
-    extents=$(xprop -id "$framed_id" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9, ]*$' \
-        | tr -d ' ' || true)
-    [ -n "$extents" ] && break
-    sleep 0.1
-done
+extents=$(frame_extents "$framed_id")
 [ -n "$extents" ] || fail "the window manager gave no frame extents"
 IFS=, read -r left right top bottom <<<"$extents"
 framed_size="$((400 + left + right))x$((300 + top + bottom))"

@@ -7,6 +7,7 @@
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 
 namespace grabwire {
@@ -149,6 +151,8 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
     connect(&cmbServer, &QComboBox::currentIndexChanged, this, [this] { cmbServerChange(); });
     pnlTop.installEventFilter(this);
     Image1.installEventFilter(this);
+    // Esc presses anywhere in the window are noted here, whichever control takes them.
+    qApp->installEventFilter(this);
 
     // The numbered caption replaces any other: it names the window on the taskbar.
     WindowManager().Add(this);
@@ -156,6 +160,7 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
 
 TCustomEditForm::~TCustomEditForm()
 {
+    qApp->removeEventFilter(this);
     pnlTop.removeEventFilter(this);
     Image1.removeEventFilter(this);
     WindowManager().Delete(this);
@@ -258,7 +263,8 @@ void TCustomEditForm::LoadChoices()
     if (FConfig->GetGRWUserActive()) {
         cmbFolder.setEditText(FConfig->GetLastFolder());
     }
-    cmbKeepOnServer.setCurrentIndex(FConfig->GetLastExpire());
+    cmbKeepOnServer.setCurrentIndex(
+        std::clamp(FConfig->GetLastExpire(), 0, static_cast<int>(kExpireDays.size()) - 1));
     cmbServerChange();
 }
 
@@ -390,7 +396,10 @@ void TCustomEditForm::keyPressEvent(QKeyEvent* AEvent)
 
 void TCustomEditForm::keyReleaseEvent(QKeyEvent* AEvent)
 {
-    if (AEvent->key() == Qt::Key_Escape && !AEvent->isAutoRepeat()) {
+    // Only the release of an Esc pressed in this window: a list, a dialog or a field that took
+    // the press for itself leaves its release here, and that must not close the window.
+    if (AEvent->key() == Qt::Key_Escape && !AEvent->isAutoRepeat() && FEscDown) {
+        FEscDown = false;
         FEscPressed = true;
         close();
         return;
@@ -417,6 +426,15 @@ void TCustomEditForm::mousePressEvent(QMouseEvent* AEvent)
 bool TCustomEditForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     const QEvent::Type type = AEvent->type();
+    if (type == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(AEvent);
+        auto* target = qobject_cast<QWidget*>(AWatched);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && target != nullptr
+            && target->window() == this) {
+            FEscDown = true;
+        }
+        return TCustomGRWForm::eventFilter(AWatched, AEvent);
+    }
     if (AWatched == &Image1 && type == QEvent::MouseButtonRelease) {
         QDesktopServices::openUrl(QUrl(ServiceHomePage()));
         return true;

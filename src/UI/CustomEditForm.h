@@ -114,6 +114,8 @@ private:
     std::vector<int> FServerPositions;
     bool FSend = false;
     bool FEscPressed = false;
+    // An Esc press seen in this window, whose release closes it.
+    bool FEscDown = false;
     bool FPlaced = false;
 
     QVBoxLayout FFill;

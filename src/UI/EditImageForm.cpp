@@ -279,13 +279,13 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands AComman
     connect(&btnUndo, &QPushButton::clicked, this, [this] {
         btnColorPicker.setChecked(false);
         btnResize.setChecked(false);
-        FEditor.Undo();
+        Guarded(" TEditImageForm.Undo ", [this] { FEditor.Undo(); });
         UpdateTools();
         UpdateSizePreview();
     });
     connect(&btnRedo, &QPushButton::clicked, this, [this] {
         btnResize.setChecked(false);
-        FEditor.Redo();
+        Guarded(" TEditImageForm.Redo ", [this] { FEditor.Redo(); });
         UpdateTools();
         UpdateSizePreview();
     });
@@ -313,14 +313,7 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands AComman
     connect(&edtHeight, &QLineEdit::textEdited, this, [this] { SizeFieldEdited(false); });
     connect(&btnResizeOk, &QPushButton::clicked, this, &TEditImageForm::ApplyResize);
     connect(&btnCopy, &QPushButton::clicked, this, &TEditImageForm::CopyPicture);
-    connect(&btnSave, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(
-            this, QString(), QString(),
-            QStringLiteral("Png (*.png);;Jpeg (*.jpg);;Bitmap (*.bmp)"));
-        if (!file.isEmpty()) {
-            SavePicture(QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".png") : file);
-        }
-    });
+    connect(&btnSave, &QPushButton::clicked, this, &TEditImageForm::AskAndSave);
     connect(&btnScale, &QPushButton::clicked, this, [this] { FEditor.SetScale(1.0f); });
     connect(&cmbQuality, &QComboBox::currentIndexChanged, this, &TEditImageForm::UpdateSizePreview);
 
@@ -674,8 +667,14 @@ void TEditImageForm::ApplyResize()
     };
     const int width = read(edtWidth, picture.width());
     const int height = read(edtHeight, picture.height());
+    if (width > MaxSide || height > MaxSide || static_cast<int64_t>(width) * height > MaxPixels) {
+        // Such a picture could not even be held in memory: the present one stays as it is.
+        ShowMessageFormOver(StrLib(2004), *this);
+        return;
+    }
     if (width > 0 && height > 0) {
-        FEditor.ResizeImage(QSize(width, height));
+        Guarded(" TEditImageForm.Resize ",
+                [this, width, height] { FEditor.ResizeImage(QSize(width, height)); });
     }
     btnResize.setChecked(false);
     UpdateTools();
@@ -726,13 +725,15 @@ bool TEditImageForm::Send()
         ShowMessageFormOver(ExceptionMessage(E), *this);
         return false;
     }
+    if (!FCommands.UploadImage) {
+        QFile::remove(file);
+        return false;
+    }
     const QString name = QStringLiteral("clip.") + QFileInfo(file).suffix();
     const IPtr<IUploadFile> upload
         = MakeIntf<TUploadFile>(GetServer(), edtCaption.text(), file, QStringLiteral("image/jpeg"),
                                 name, GetExpireDays(), GetFolder(), GetPassword());
-    if (FCommands.UploadImage) {
-        FCommands.UploadImage(upload);
-    }
+    FCommands.UploadImage(upload);
     return true;
 }
 
@@ -779,39 +780,48 @@ void TEditImageForm::cmbServerChange()
     edtPassword.setVisible(service);
 }
 
-void TEditImageForm::FormKeyDown(QKeyEvent* AEvent)
+bool TEditImageForm::WindowShortcut(QKeyEvent* AEvent)
 {
     const Qt::KeyboardModifiers modifiers
         = AEvent->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (KeyMatchesHotKey(Config().GetHotKey5Value(), AEvent->key(), AEvent->modifiers(),
                          AEvent->text())) {
-        FEditor.DuplicateSelectedObject(true);
+        Guarded(" TEditImageForm.Duplicate ", [this] { FEditor.DuplicateSelectedObject(true); });
         UpdateTools();
-        AEvent->accept();
-        return;
+        return true;
     }
     if (modifiers == Qt::ControlModifier) {
         switch (AEvent->key()) {
         case Qt::Key_C:
             CopyPicture();
-            AEvent->accept();
-            return;
+            return true;
         case Qt::Key_S:
-            btnSave.click();
-            AEvent->accept();
-            return;
+            AskAndSave();
+            return true;
         case Qt::Key_Z:
-            FEditor.Undo();
+            Guarded(" TEditImageForm.Undo ", [this] { FEditor.Undo(); });
             UpdateTools();
-            AEvent->accept();
-            return;
+            return true;
         default:
             break;
         }
     }
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && AEvent->key() == Qt::Key_Z) {
-        FEditor.Redo();
+        Guarded(" TEditImageForm.Redo ", [this] { FEditor.Redo(); });
         UpdateTools();
+        return true;
+    }
+    if (KeyMatchesHotKey(Config().GetHotKey6Value(), AEvent->key(), AEvent->modifiers(),
+                         AEvent->text())) {
+        SendAndClose();
+        return true;
+    }
+    return false;
+}
+
+void TEditImageForm::FormKeyDown(QKeyEvent* AEvent)
+{
+    if (WindowShortcut(AEvent)) {
         AEvent->accept();
         return;
     }
@@ -819,9 +829,30 @@ void TEditImageForm::FormKeyDown(QKeyEvent* AEvent)
         uint16_t key = 0;
         QChar keyChar;
         KeyEventToEditorKey(*AEvent, key, keyChar);
-        FEditor.ProcessKeyDown(key, keyChar, AEvent->modifiers());
+        Guarded(" TEditImageForm.KeyDown ",
+                [&] { FEditor.ProcessKeyDown(key, keyChar, AEvent->modifiers()); });
     }
-    TCustomEditForm::FormKeyDown(AEvent);
+}
+
+void TEditImageForm::AskAndSave()
+{
+    QString filter;
+    QString file = QFileDialog::getSaveFileName(
+        this, QString(), QString(), QStringLiteral("Png (*.png);;Jpeg (*.jpg);;Bitmap (*.bmp)"),
+        &filter);
+    if (file.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(file).suffix().isEmpty()) {
+        // The extension of the chosen type; PNG by default.
+        file += filter.startsWith(QStringLiteral("Jpeg"))
+            ? QStringLiteral(".jpg")
+            : (filter.startsWith(QStringLiteral("Bitmap")) ? QStringLiteral(".bmp")
+                                                           : QStringLiteral(".png"));
+    }
+    if (!SavePicture(file)) {
+        ShowMessageFormOver(StrLib(1027) + QStringLiteral("\r\n") + file, *this);
+    }
 }
 
 void TEditImageForm::closeEvent(QCloseEvent* AEvent)
@@ -851,6 +882,10 @@ bool TEditImageForm::eventFilter(QObject* AWatched, QEvent* AEvent)
             || type == QEvent::MouseButtonRelease)) {
         EditorMouse(*static_cast<QMouseEvent*>(AEvent));
         return false;
+    }
+    // The window's own keys come first, also while the editor has the focus.
+    if (AWatched == &FEditor && type == QEvent::KeyPress) {
+        return WindowShortcut(static_cast<QKeyEvent*>(AEvent));
     }
     if ((AWatched == &edtWidth || AWatched == &edtHeight) && type == QEvent::KeyPress) {
         return SizeFieldKey(*static_cast<QLineEdit*>(AWatched), *static_cast<QKeyEvent*>(AEvent));

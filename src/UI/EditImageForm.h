@@ -28,6 +28,9 @@ class TEditImageForm final : public TCustomEditForm {
 public:
     static constexpr int CanCloseMs = 600000;
     static constexpr int QuietHistory = 10;
+    // The largest picture the resize panel makes.
+    static constexpr int MaxSide = 32767;
+    static constexpr int64_t MaxPixels = 100'000'000;
 
     TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands ACommands, QWidget* AParent = nullptr);
     ~TEditImageForm() override;
@@ -83,6 +86,9 @@ protected:
 
 private:
     void ToolReleased(QPushButton& AButton, TGraphic ATool);
+    // The window's keys (duplicate, copy, save, undo, redo, send); true when the key was one.
+    bool WindowShortcut(QKeyEvent* AEvent);
+    void AskAndSave();
     // The editor's mouse, as the window follows it.
     void EditorMouse(const QMouseEvent& AEvent);
     // The keys of the width and height fields; true when the key is taken.

@@ -86,4 +86,17 @@ void VxLog(const QString& AFormat, const QVariantList& AArgs);
 void VxLogException(const std::exception& E, const QString& AContext);
 void VxLogException(const std::exception& E, const QString& AFormat, const QVariantList& AArgs);
 
+// Runs the handling of a user's event; an error never crosses back into Qt's event dispatch
+// (which would end the program): it is logged with AContext. True when it ran through.
+template <typename TFunction> bool Guarded(const char* AContext, TFunction&& AFunction)
+{
+    try {
+        AFunction();
+        return true;
+    } catch (const std::exception& E) {
+        VxLogException(E, QString::fromLatin1(AContext));
+        return false;
+    }
+}
+
 } // namespace grabwire

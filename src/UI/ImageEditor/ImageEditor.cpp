@@ -79,16 +79,6 @@ uint16_t EditorKeyCode(int AKey)
     }
 }
 
-// Runs an event's handling; an error never crosses back into Qt's event dispatch, it is logged.
-template <typename TFunction> void Guarded(const char* AContext, TFunction&& AFunction)
-{
-    try {
-        AFunction();
-    } catch (const std::exception& E) {
-        VxLogException(E, QString::fromLatin1(AContext));
-    }
-}
-
 } // namespace
 
 void KeyEventToEditorKey(const QKeyEvent& AEvent, uint16_t& AKey, QChar& AKeyChar)

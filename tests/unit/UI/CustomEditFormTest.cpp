@@ -153,7 +153,12 @@ TEST_F(CustomEditFormTest, TheSendKey_Should_SendFromAnywhere_AndEscCloses)
 
     const auto other = Open();
     other->show();
+    // A release whose press went elsewhere (a list or a dialog closed on it) closes nothing.
     QKeyEvent escape(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(other.get(), &escape);
+    EXPECT_TRUE(other->isVisible());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&other->cmbFolder, &press);
     QCoreApplication::sendEvent(other.get(), &escape);
     EXPECT_TRUE(other->EscPressed());
     EXPECT_FALSE(other->isVisible());

@@ -192,9 +192,43 @@ TEST_F(EditImageFormTest, ResizePanel_Should_KeepTheAspect_AndReadPercentages)
     EXPECT_TRUE(form->pnlResize.isHidden());
 }
 
+TEST_F(EditImageFormTest, WindowKeys_Should_Work_While_TheEditorHasTheFocus)
+{
+    const auto form = Open();
+    form->show();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    QCoreApplication::sendEvent(&form->FEditor, &copy);
+    EXPECT_EQ(FCopiedTips, 1);
+    QKeyEvent send(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("\r"));
+    QCoreApplication::sendEvent(&form->FEditor, &send);
+    ASSERT_EQ(FUploads.size(), 1u);
+    EXPECT_TRUE(form->Sent());
+    QFile::remove(FUploads[0]->GetFilePath());
+}
+
+TEST_F(EditImageFormTest, ResizePanel_Should_RefuseAPictureTooLargeToHold)
+{
+    const auto form = Open(); // 320 x 200
+    form->btnResize.click();
+    form->edtWidth.setText(QStringLiteral("9999%"));
+    form->SizeFieldEdited(true);
+    bool told = false;
+    QTimer::singleShot(0, [&] {
+        auto* message = dynamic_cast<TMessageForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(message, nullptr);
+        told = true;
+        message->btnOk.click();
+    });
+    form->ApplyResize();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(form->FEditor.Bitmap().size(), QSize(320, 200));
+}
+
 TEST_F(EditImageFormTest, Esc_Should_AskFirst_OnlyAfterTenMinutes)
 {
     const auto escape = [](QWidget& AForm) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&AForm, &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&AForm, &release);
     };

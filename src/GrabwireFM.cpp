@@ -91,9 +91,13 @@ std::unique_ptr<TGRWDropBoxForm> CreateDropBox(TGrabwireEngine& AEngine)
     auto dropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
     TEnginePresenters presenters;
     presenters.Tray = MakeIntf<TTrayPresenter>(dropBox.get());
-    TEditImageCommands editCommands;
+    TSendCommands editCommands;
     editCommands.UploadImage
         = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadImage(std::move(AFile)); };
+    editCommands.UploadFile
+        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFile(std::move(AFile)); };
+    editCommands.UploadFiles
+        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFiles(std::move(AFile)); };
     TGRWDropBoxForm* tray = dropBox.get();
     editCommands.TipCopied
         = [tray] { tray->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1); };

@@ -2,6 +2,7 @@
 
 #include "Intf/Config.h"
 #include "Intf/Upload.h"
+#include "Intf/UploadRequest.h"
 #include "UI/CustomForm.h"
 
 #include <QCheckBox>
@@ -14,9 +15,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <vector>
 
 namespace grabwire {
+
+// What the send windows hand on: their uploads to the engine, and the "copied" balloon.
+struct TSendCommands {
+    std::function<void(IPtr<IUploadFile>)> UploadImage;
+    std::function<void(IPtr<IUploadFile>)> UploadFile;
+    std::function<void(IPtr<IUploadFile>)> UploadFiles;
+    std::function<void()> TipCopied;
+};
 
 // The base of the windows in which the user prepares something for sending (the image edit
 // window, the text and files windows): a large borderless window that moves by its title bar

@@ -86,7 +86,7 @@ void SetupToolButton(QPushButton& AButton, const char* AName, const QString& ATe
 
 } // namespace
 
-TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands ACommands,
+TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands,
                                QWidget* AParent)
     : TCustomEditForm(std::move(AConfig), AParent)
     , FEditor(&pnlBG)

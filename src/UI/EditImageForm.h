@@ -12,12 +12,6 @@
 
 namespace grabwire {
 
-// What the image edit window hands on: the upload to the engine, and the "copied" balloon.
-struct TEditImageCommands {
-    std::function<void(IPtr<IUploadFile>)> UploadImage;
-    std::function<void()> TipCopied;
-};
-
 // The window in which a captured picture is annotated and sent: the annotation editor with its
 // tool bar (undo, redo, move, eleven drawing tools, resize, colour), the colour and stroke-size
 // panel, the resize panel, the zoom, the picture format with a live preview of the file size,
@@ -32,7 +26,7 @@ public:
     static constexpr int MaxSide = 32767;
     static constexpr int64_t MaxPixels = 100'000'000;
 
-    TEditImageForm(IPtr<IConfig> AConfig, TEditImageCommands ACommands, QWidget* AParent = nullptr);
+    TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, QWidget* AParent = nullptr);
     ~TEditImageForm() override;
 
     void AfterConstruction() override;
@@ -105,7 +99,7 @@ private:
     // The object kind the colour and size apply to: the tool, or the selected object's kind.
     TGraphic ColorTarget() const;
 
-    TEditImageCommands FCommands;
+    TSendCommands FCommands;
     QImage FEditImage;
     bool FKeepAspectRatio = true;
     bool FCanClose = true;

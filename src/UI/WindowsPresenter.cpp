@@ -19,48 +19,57 @@ void NotAvailable(const QString& AWindow)
 
 } // namespace
 
-void TWindowsPresenter::ShowFilesWindow(const QString&)
-{
-    NotAvailable(QStringLiteral("files window"));
-}
-
-TWindowsPresenter::TWindowsPresenter(IPtr<IConfig> AConfig, TEditImageCommands AEditCommands)
+TWindowsPresenter::TWindowsPresenter(IPtr<IConfig> AConfig, TSendCommands ACommands)
     : FConfig(std::move(AConfig))
-    , FEditCommands(std::move(AEditCommands))
+    , FCommands(std::move(ACommands))
 {
 }
 
 TWindowsPresenter::~TWindowsPresenter() = default;
 
+void TWindowsPresenter::ShowFilesWindow(const QString& AFiles)
+{
+    auto window = MakeForm<TUploadFilesForm>(FConfig, FCommands);
+    window->SetFiles(AFiles);
+    Keep(std::move(window));
+}
+
 void TWindowsPresenter::ShowImageEditWindow(const QImage& APicture, const QString& ACaption)
 {
-    auto window = MakeForm<TEditImageForm>(FConfig, FEditCommands);
+    auto window = MakeForm<TEditImageForm>(FConfig, FCommands);
     window->edtCaption.setText(ACaption);
     window->SetEditImage(APicture);
-    TEditImageForm* shown = window.get();
+    Keep(std::move(window));
+}
+
+void TWindowsPresenter::ShowTextWindow(const QString& AText)
+{
+    auto window = MakeForm<TEditTextForm>(FConfig, FCommands);
+    window->SetText(AText);
+    Keep(std::move(window));
+}
+
+void TWindowsPresenter::Keep(std::unique_ptr<TCustomEditForm> AWindow)
+{
+    TCustomEditForm* shown = AWindow.get();
     // A closed window goes once its close has been handled.
     QObject::connect(shown, &TCustomGRWForm::Closed, shown, [this, shown] {
         QTimer::singleShot(0, shown, [this, shown] { Forget(shown); });
     });
-    FEditWindows.push_back(std::move(window));
+    FWindows.push_back(std::move(AWindow));
     shown->show();
     // In front of all windows once.
     shown->raise();
     shown->activateWindow();
 }
 
-void TWindowsPresenter::Forget(TEditImageForm* AWindow)
+void TWindowsPresenter::Forget(TCustomEditForm* AWindow)
 {
-    const auto found = std::find_if(FEditWindows.begin(), FEditWindows.end(),
+    const auto found = std::find_if(FWindows.begin(), FWindows.end(),
                                     [&](const auto& AOpen) { return AOpen.get() == AWindow; });
-    if (found != FEditWindows.end()) {
-        FEditWindows.erase(found);
+    if (found != FWindows.end()) {
+        FWindows.erase(found);
     }
-}
-
-void TWindowsPresenter::ShowTextWindow(const QString&)
-{
-    NotAvailable(QStringLiteral("text window"));
 }
 
 QStringList TWindowsPresenter::AskForFiles()

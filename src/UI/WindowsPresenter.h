@@ -3,18 +3,19 @@
 #include "Intf/Config.h"
 #include "Intf/EnginePresenters.h"
 #include "UI/EditImageForm.h"
+#include "UI/SendForms.h"
 
 #include <memory>
 #include <vector>
 
 namespace grabwire {
 
-// The engine's view of the program's windows: the image edit windows (each freed when it
-// closes), the system's open-file dialog for the file choice. The files, text and update
-// windows are not part of the program yet: asking for one is logged.
+// The engine's view of the program's windows: the image edit, files and text windows (each
+// freed when it closes), the system's open-file dialog for the file choice. The update window
+// is not part of the program yet: asking for it is logged.
 class TWindowsPresenter final : public TRefCounted<IWindowsPresenter> {
 public:
-    TWindowsPresenter(IPtr<IConfig> AConfig, TEditImageCommands AEditCommands);
+    TWindowsPresenter(IPtr<IConfig> AConfig, TSendCommands ACommands);
     ~TWindowsPresenter() override;
 
     void ShowFilesWindow(const QString& AFiles) override;
@@ -24,15 +25,17 @@ public:
     bool UpdateWindowOpen() override;
     void ShowUpdateWindow(IPtr<IVersion> AVersion) override;
 
-    // The image edit windows open now.
-    const std::vector<std::unique_ptr<TEditImageForm>>& EditWindows() const { return FEditWindows; }
+    // The send windows open now.
+    const std::vector<std::unique_ptr<TCustomEditForm>>& Windows() const { return FWindows; }
 
 private:
-    void Forget(TEditImageForm* AWindow);
+    // Shows the window and keeps it until it closes.
+    void Keep(std::unique_ptr<TCustomEditForm> AWindow);
+    void Forget(TCustomEditForm* AWindow);
 
     IPtr<IConfig> FConfig;
-    TEditImageCommands FEditCommands;
-    std::vector<std::unique_ptr<TEditImageForm>> FEditWindows;
+    TSendCommands FCommands;
+    std::vector<std::unique_ptr<TCustomEditForm>> FWindows;
 };
 
 } // namespace grabwire

@@ -238,5 +238,26 @@ wait_gone "Grabwire \(1\)"
 sleep 0.5
 [ "$(upload_count)" = "$uploads_before" ] || fail "Esc sent the picture"
 echo "ok: Esc closes a fresh edit window without sending"
+# Without InstantUpload the picked files open the files window; its send key sends them.
+uploads_before=$(upload_count)
+xdotool key alt+super+a
+for _ in $(seq 100); do
+    dialog=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+        xwininfo -id "$id" | grep -q 'Width: [3-9][0-9][0-9]' && echo "$id"; done | head -n 1 || true)
+    [ -n "$dialog" ] && break
+    sleep 0.1
+done
+[ -n "$dialog" ] || fail "no file dialog appeared"
+sleep 0.5
+xdotool type --delay 20 "$root/picked.txt"
+xdotool key Return
+files_window=$(wait_window "Grabwire \(1\)")
+sleep 0.5
+xdotool windowactivate --sync "$files_window" 2>/dev/null || true
+xdotool key ctrl+Return
+wait_gone "Grabwire \(1\)"
+for _ in $(seq 100); do [ "$(upload_count)" -gt "$uploads_before" ] && break; sleep 0.1; done
+[ "$(upload_count)" -gt "$uploads_before" ] || fail "the files window sent nothing"
+echo "ok: picked files open the files window, whose send key uploads them"
 kill -TERM "$running"
 wait "$running" || fail "the program ended with $?"

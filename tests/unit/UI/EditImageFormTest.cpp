@@ -49,7 +49,7 @@ protected:
     EditImageFormTest() { FConfig = MakeIntf<TGrabwireConfig>(); }
     std::unique_ptr<TEditImageForm> Open(const QImage& APicture = FlatPicture())
     {
-        TEditImageCommands commands;
+        TSendCommands commands;
         commands.UploadImage = [this](IPtr<IUploadFile> AFile) { FUploads.push_back(AFile); };
         commands.TipCopied = [this] { ++FCopiedTips; };
         auto form = MakeForm<TEditImageForm>(FConfig, commands);

@@ -1,0 +1,325 @@
+#include "UI/SendForms.h"
+
+#include "Classes/UploadRequest.h"
+#include "UI/DialogForms.h"
+#include "Utils/Exceptions.h"
+#include "Utils/Localizer.h"
+#include "Utils/Logger.h"
+#include "Utils/Utils.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace grabwire {
+
+namespace {
+
+QString TextOr(int AId, const QString& ADefault)
+{
+    const QString text = StrLib(AId);
+    return text.isEmpty() ? ADefault : text;
+}
+
+void SetupCaption(QLabel& ACaption)
+{
+    QFont font = ACaption.font();
+    font.setPixelSize(18);
+    font.setBold(true);
+    ACaption.setFont(font);
+    ACaption.setAlignment(Qt::AlignCenter);
+}
+
+QStringList LocalFiles(const QMimeData* AData)
+{
+    QStringList files;
+    if (AData == nullptr) {
+        return files;
+    }
+    for (const QUrl& url : AData->urls()) {
+        if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
+            files.append(url.toLocalFile());
+        }
+    }
+    return files;
+}
+
+// One row of the files list: the path and its size, and the button that removes it.
+class TFileRow final : public QWidget {
+public:
+    TFileRow(const QString& AText, std::function<void()> AOnDelete)
+        : FLabel(AText, this)
+        , FDelete(QStringLiteral("\u00d7"), this)
+    {
+        FDelete.setObjectName(QStringLiteral("btnDelete"));
+        FDelete.setFixedSize(24, 24);
+        FDelete.setFocusPolicy(Qt::NoFocus);
+        QObject::connect(&FDelete, &QPushButton::clicked, this, std::move(AOnDelete));
+        FLayout.setContentsMargins(8, 0, 8, 0);
+        FLayout.addWidget(&FLabel, 1);
+        FLayout.addWidget(&FDelete);
+        setLayout(&FLayout);
+    }
+
+private:
+    QLabel FLabel;
+    QPushButton FDelete;
+    QHBoxLayout FLayout;
+};
+
+} // namespace
+
+// --- the files window ---------------------------------------------------------------------
+
+TUploadFilesForm::TUploadFilesForm(IPtr<IConfig> AConfig, TSendCommands ACommands, QWidget* AParent)
+    : TCustomEditForm(std::move(AConfig), AParent)
+    , lblCaption(&pnlBG)
+    , lbFiles(&pnlBG)
+    , dtFiles(&pnlBG)
+    , lblPublishAs(&pnlBottom)
+    , rbZipArchive(&pnlBottom)
+    , rbLinksGroup(&pnlBottom)
+    , FCommands(std::move(ACommands))
+{
+    resize(MinWidth, MinHeight);
+    lblCaption.setObjectName(QStringLiteral("lblCaption"));
+    SetupCaption(lblCaption);
+    lbFiles.setObjectName(QStringLiteral("lbFiles"));
+    lbFiles.setProperty("styleLookup", QStringLiteral("filelistboxitemstyle"));
+    lbFiles.setMouseTracking(true);
+    // The row under the pointer is the one its delete button acts on.
+    connect(&lbFiles, &QListWidget::itemEntered, &lbFiles,
+            [this](QListWidgetItem* AItem) { lbFiles.setCurrentItem(AItem); });
+    dtFiles.setObjectName(QStringLiteral("dtFiles"));
+    dtFiles.setFixedHeight(66);
+    dtFiles.setAlignment(Qt::AlignCenter);
+    dtFiles.setFrameShape(QFrame::StyledPanel);
+    FGroup.addWidget(&lbFiles, 1);
+    FGroup.addWidget(&dtFiles);
+    FGroupRow.addStretch(1);
+    FGroupRow.addLayout(&FGroup, 0);
+    FGroupRow.addStretch(1);
+    lbFiles.setMinimumWidth(MinGroupWidth);
+    Content().addWidget(&lblCaption);
+    Content().addLayout(&FGroupRow, 1);
+
+    lblPublishAs.setText(QStringLiteral("Публиковать как:"));
+    FPublishRow.addWidget(&lblPublishAs);
+    FPublishRow.addWidget(&rbZipArchive);
+    FPublishRow.addWidget(&rbLinksGroup);
+    BottomItems().addLayout(&FPublishRow);
+    BottomItems().addStretch(1);
+    setAcceptDrops(true);
+}
+
+void TUploadFilesForm::Localize()
+{
+    TCustomEditForm::Localize();
+    lblCaption.setText(StrLib(65));
+    lblPublishAs.setText(TextOr(384, lblPublishAs.text()));
+    rbZipArchive.setText(StrLib(385));
+    rbLinksGroup.setText(StrLib(FFiles.size() == 1 ? 391 : 386));
+    dtFiles.setText(StrLib(387));
+}
+
+void TUploadFilesForm::LoadChoices()
+{
+    TCustomEditForm::LoadChoices();
+    rbZipArchive.setChecked(Config().GetLastPackFiles());
+    rbLinksGroup.setChecked(!Config().GetLastPackFiles());
+}
+
+void TUploadFilesForm::SetFiles(const QString& AFiles)
+{
+    FFiles.clear();
+    lbFiles.clear();
+    AddNames(AFiles);
+}
+
+void TUploadFilesForm::AddNames(const QString& ANames)
+{
+    QFont font(QStringLiteral("GRW_OpenSans"));
+    font.setPixelSize(12);
+    const QFontMetrics measure(font);
+    int extra = 0;
+    const int listWidth = std::max(lbFiles.width(), MinGroupWidth);
+    for (const QString& name : ANames.split(u'\r', Qt::SkipEmptyParts)) {
+        if (FFiles.contains(name)) {
+            continue;
+        }
+        FFiles.append(name);
+        extra = std::max(extra, measure.horizontalAdvance(name) - (listWidth - 120));
+        const QFileInfo info(name);
+        const QString size = info.isDir() ? FolderSizeToStr(name) : FileSizeToStr(name);
+        lbFiles.addItem(QString());
+        QListWidgetItem* item = lbFiles.item(lbFiles.count() - 1);
+        item->setSizeHint(QSize(0, 40));
+        auto row = std::make_unique<TFileRow>(name + u'\t' + size,
+                                              [this, item] { DeleteEntry(lbFiles.row(item)); });
+        lbFiles.setItemWidget(item, row.release()); // the list owns its row widgets
+    }
+    if (extra > 0) {
+        const QMargins padding = contentsMargins();
+        lbFiles.setMinimumWidth(
+            std::max(MinGroupWidth,
+                     std::min(listWidth + extra, width() - padding.left() - padding.right() - 20)));
+    }
+    activateWindow();
+    UpdatePublishOptions();
+}
+
+void TUploadFilesForm::DeleteEntry(int AIndex)
+{
+    if (AIndex < 0 || AIndex >= FFiles.size()) {
+        return;
+    }
+    FFiles.removeAt(AIndex);
+    // Deferred: the row's own button is what asked for its removal.
+    QListWidgetItem* item = lbFiles.takeItem(AIndex);
+    QMetaObject::invokeMethod(
+        this, [item] { std::unique_ptr<QListWidgetItem> gone(item); }, Qt::QueuedConnection);
+    UpdatePublishOptions();
+}
+
+void TUploadFilesForm::UpdatePublishOptions()
+{
+    const bool any = !FFiles.isEmpty();
+    btnSend.setEnabled(any);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{&lblPublishAs, &rbZipArchive, &rbLinksGroup}) {
+        widget->setEnabled(any);
+    }
+    const bool folder = std::any_of(FFiles.begin(), FFiles.end(),
+                                    [](const QString& AName) { return QFileInfo(AName).isDir(); });
+    // A user's own server and folders take only an archive.
+    if (cmbServer.currentIndex() > 0 || folder) {
+        rbZipArchive.setChecked(true);
+        rbLinksGroup.hide();
+        return;
+    }
+    rbLinksGroup.show();
+    if (FFiles.size() == 1) {
+        FPublishRow.removeWidget(&rbLinksGroup);
+        FPublishRow.insertWidget(1, &rbLinksGroup);
+        rbLinksGroup.setText(StrLib(391));
+        rbLinksGroup.setChecked(true);
+    } else {
+        FPublishRow.removeWidget(&rbLinksGroup);
+        FPublishRow.addWidget(&rbLinksGroup);
+        rbLinksGroup.setText(StrLib(386));
+    }
+}
+
+void TUploadFilesForm::cmbServerChange()
+{
+    TCustomEditForm::cmbServerChange();
+    UpdatePublishOptions();
+}
+
+bool TUploadFilesForm::Send()
+{
+    if (FFiles.isEmpty() || !FCommands.UploadFiles) {
+        return false;
+    }
+    QStringList sorted = FFiles;
+    std::sort(sorted.begin(), sorted.end());
+    const IPtr<TUploadFile> upload = MakeIntf<TUploadFile>(
+        GetServer(), QString(), sorted.join(u'\r'), QStringLiteral("image/jpeg"), QString(),
+        GetExpireDays(), GetFolder(), GetPassword());
+    upload->SetNeedExtract(rbLinksGroup.isChecked() && !rbLinksGroup.isHidden());
+    FCommands.UploadFiles(upload);
+    if (FFiles.size() > 1) {
+        Config().SetLastPackFiles(rbZipArchive.isChecked());
+    }
+    return true;
+}
+
+void TUploadFilesForm::dragEnterEvent(QDragEnterEvent* AEvent)
+{
+    if (!LocalFiles(AEvent->mimeData()).isEmpty()) {
+        AEvent->acceptProposedAction();
+    }
+}
+
+void TUploadFilesForm::dropEvent(QDropEvent* AEvent)
+{
+    const QStringList files = LocalFiles(AEvent->mimeData());
+    if (!files.isEmpty()) {
+        AEvent->acceptProposedAction();
+        AddNames(files.join(u'\r'));
+        update();
+    }
+}
+
+// --- the text window ------------------------------------------------------------------------
+
+TEditTextForm::TEditTextForm(IPtr<IConfig> AConfig, TSendCommands ACommands, QWidget* AParent)
+    : TCustomEditForm(std::move(AConfig), AParent)
+    , lblCaption(&pnlBG)
+    , memText(&pnlBG)
+    , FCommands(std::move(ACommands))
+{
+    lblCaption.setObjectName(QStringLiteral("lblCaption"));
+    SetupCaption(lblCaption);
+    memText.setObjectName(QStringLiteral("memText"));
+    QFont font = memText.font();
+    font.setPointSize(12);
+    memText.setFont(font);
+    memText.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Content().addWidget(&lblCaption);
+    Content().addWidget(&memText, 1);
+}
+
+void TEditTextForm::Localize()
+{
+    TCustomEditForm::Localize();
+    lblCaption.setText(StrLib(259));
+}
+
+void TEditTextForm::cmbServerChange()
+{
+    TCustomEditForm::cmbServerChange();
+    const bool service = cmbServer.currentIndex() <= 0;
+    chkPasswordProtection.setVisible(service);
+    edtPassword.setVisible(service);
+}
+
+bool TEditTextForm::Send()
+{
+    if (!FCommands.UploadFile) {
+        return false;
+    }
+    const QString path = Config().GetPathTemp() + QUuid::createUuid().toString(QUuid::WithBraces);
+    // Every line with its line break; an empty text is an empty file.
+    QStringList lines = Text().split(u'\n');
+    if (lines.last().isEmpty()) {
+        lines.removeLast();
+    }
+    QByteArray content;
+    for (const QString& line : lines) {
+        content += line.toUtf8() + '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+        || !file.flush()) {
+        // Nothing is sent; the text stays in the window.
+        VxLog(QStringLiteral("TEditTextForm.Send: cannot write \"%s\""), {path});
+        file.remove();
+        ShowMessageFormOver(StrLib(1027) + QStringLiteral("\r\n") + path, *this);
+        return false;
+    }
+    file.close();
+    FCommands.UploadFile(MakeIntf<TUploadFile>(
+        GetServer(), QString(), path, QStringLiteral("text/plain"), QStringLiteral("htmlclip.txt"),
+        GetExpireDays(), GetFolder(), GetPassword()));
+    return true;
+}
+
+} // namespace grabwire

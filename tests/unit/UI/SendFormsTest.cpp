@@ -1,0 +1,138 @@
+// The files and text windows on the offscreen platform: the list without duplicates, the
+// archive or links choice, what Send hands the engine, and the text file.
+
+#include "UI/SendForms.h"
+
+#include "Classes/Config.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace grabwire {
+namespace {
+
+class SendFormsTest : public ::testing::Test {
+protected:
+    SendFormsTest()
+    {
+        FConfig = MakeIntf<TGrabwireConfig>();
+        FCommands.UploadFiles = [this](IPtr<IUploadFile> AFile) { FSent.push_back(AFile); };
+        FCommands.UploadFile = [this](IPtr<IUploadFile> AFile) { FSent.push_back(AFile); };
+    }
+    QString File(const QString& AName, const QByteArray& AContent = "x")
+    {
+        const QString path = FFolder.filePath(AName);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(AContent);
+        return path;
+    }
+    std::unique_ptr<TUploadFilesForm> FilesWindow()
+    {
+        return MakeForm<TUploadFilesForm>(FConfig, FCommands);
+    }
+
+    QTemporaryDir FFolder;
+    IPtr<TGrabwireConfig> FConfig;
+    TSendCommands FCommands;
+    std::vector<IPtr<IUploadFile>> FSent;
+};
+
+TEST_F(SendFormsTest, FilesList_Should_HoldEachNameOnce_InOrder)
+{
+    const QString a = File(QStringLiteral("a.txt"));
+    const QString b = File(QStringLiteral("b.txt"));
+    const auto form = FilesWindow();
+    form->SetFiles(b + u'\r' + a + u'\r' + b);
+    form->AddNames(a);
+    EXPECT_EQ(form->Files(), (QStringList{b, a}));
+    EXPECT_EQ(form->lbFiles.count(), 2);
+    form->DeleteEntry(0);
+    EXPECT_EQ(form->Files(), QStringList{a});
+    EXPECT_EQ(form->lbFiles.count(), 1);
+}
+
+TEST_F(SendFormsTest, AFolder_Should_AllowOnlyTheArchive_UntilItIsRemoved)
+{
+    QDir(FFolder.path()).mkdir(QStringLiteral("sub"));
+    const auto form = FilesWindow();
+    form->SetFiles(File(QStringLiteral("a.txt")) + u'\r' + File(QStringLiteral("b.txt")) + u'\r'
+                   + FFolder.filePath(QStringLiteral("sub")));
+    EXPECT_TRUE(form->rbZipArchive.isChecked());
+    EXPECT_TRUE(form->rbLinksGroup.isHidden());
+    form->DeleteEntry(2);
+    EXPECT_FALSE(form->rbLinksGroup.isHidden());
+}
+
+TEST_F(SendFormsTest, OneFile_Should_GoAsItself_WithoutChangingThePackChoice)
+{
+    FConfig->SetLastPackFiles(true);
+    const QString a = File(QStringLiteral("a.txt"));
+    {
+        const auto form = FilesWindow();
+        form->SetFiles(a);
+        EXPECT_TRUE(form->rbLinksGroup.isChecked());
+        form->SendAndClose();
+        ASSERT_EQ(FSent.size(), 1u);
+        EXPECT_EQ(FSent[0]->GetFilePath(), a);
+        EXPECT_TRUE(FSent[0]->GetNeedExtract());
+    }
+    EXPECT_TRUE(FConfig->GetLastPackFiles());
+}
+
+TEST_F(SendFormsTest, SeveralFiles_Should_GoSorted_AndRememberThePackChoice)
+{
+    FConfig->SetLastPackFiles(true);
+    const QString b = File(QStringLiteral("b.txt"));
+    const QString a = File(QStringLiteral("a.txt"));
+    const auto form = FilesWindow();
+    form->SetFiles(b + u'\r' + a);
+    EXPECT_TRUE(form->rbZipArchive.isChecked());
+    form->rbLinksGroup.setChecked(true);
+    form->SendAndClose();
+    ASSERT_EQ(FSent.size(), 1u);
+    EXPECT_EQ(FSent[0]->GetFilePath(), a + u'\r' + b);
+    EXPECT_TRUE(FSent[0]->GetNeedExtract());
+    EXPECT_FALSE(FConfig->GetLastPackFiles());
+}
+
+TEST_F(SendFormsTest, AnEmptyList_Should_SendNothing_AndKeepTheWindow)
+{
+    const auto form = FilesWindow();
+    form->show();
+    EXPECT_FALSE(form->btnSend.isEnabled());
+    form->SendAndClose();
+    EXPECT_TRUE(FSent.empty());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(SendFormsTest, TextWindow_Should_SendTheTextAsATextFile)
+{
+    const struct {
+        const char* Text;
+        QByteArray File;
+    } cases[] = {
+        {"first line\nsecond line", "first line\nsecond line\n"},
+        {"Grüße\n", "Grüße\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        FSent.clear();
+        const auto form = MakeForm<TEditTextForm>(FConfig, FCommands);
+        form->SetText(QString::fromUtf8(c.Text));
+        form->SendAndClose();
+        ASSERT_EQ(FSent.size(), 1u) << c.Text;
+        const IPtr<IUploadFile> upload = FSent[0];
+        EXPECT_EQ(upload->GetOrigName(), QStringLiteral("htmlclip.txt"));
+        EXPECT_EQ(upload->GetFileTypeStr(), QStringLiteral("text/plain"));
+        EXPECT_EQ(test::ReadAll(upload->GetFilePath()), c.File) << c.Text;
+        QFile::remove(upload->GetFilePath());
+    }
+}
+
+} // namespace
+} // namespace grabwire

@@ -181,10 +181,8 @@ void TUploadFilesForm::DeleteEntry(int AIndex)
         return;
     }
     FFiles.removeAt(AIndex);
-    // Deferred: the row's own button is what asked for its removal.
-    QListWidgetItem* item = lbFiles.takeItem(AIndex);
-    QMetaObject::invokeMethod(
-        this, [item] { std::unique_ptr<QListWidgetItem> gone(item); }, Qt::QueuedConnection);
+    // The view lets the row's widget (whose button may be asking for this) go later by itself.
+    const std::unique_ptr<QListWidgetItem> gone(lbFiles.takeItem(AIndex));
     UpdatePublishOptions();
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -51,7 +53,11 @@ TEST_F(SendFormsTest, FilesList_Should_HoldEachNameOnce_InOrder)
     form->AddNames(a);
     EXPECT_EQ(form->Files(), (QStringList{b, a}));
     EXPECT_EQ(form->lbFiles.count(), 2);
-    form->DeleteEntry(0);
+    // The row's own delete button.
+    QWidget* row = form->lbFiles.itemWidget(form->lbFiles.item(0));
+    ASSERT_NE(row, nullptr);
+    row->findChild<QPushButton*>(QStringLiteral("btnDelete"))->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(form->Files(), QStringList{a});
     EXPECT_EQ(form->lbFiles.count(), 1);
 }

@@ -12,6 +12,7 @@
 #include "Platform/SpecialFolders.h"
 #include "Platform/TerminationSignals.h"
 #include "UI/DropBoxForm.h"
+#include "UI/LinksForm.h"
 #include "UI/StyleBook.h"
 #include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
@@ -102,6 +103,7 @@ std::unique_ptr<TGRWDropBoxForm> CreateDropBox(TGrabwireEngine& AEngine)
     editCommands.TipCopied
         = [tray] { tray->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1); };
     presenters.Windows = MakeIntf<TWindowsPresenter>(AEngine.Config(), std::move(editCommands));
+    presenters.Links = MakeIntf<TLinksPresenter>(AEngine.Config());
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
     AEngine.SetPresenters(presenters);

@@ -94,7 +94,7 @@ pids+=("$running")
 wait_log_count "Event loop running" 1
 kill -TERM "$running"
 wait "$running" || fail "the first run ended with $?"
-sed -i -e 's/InstantUpload="False"/InstantUpload="True"/' \
+sed -i -e 's/InstantUpload="False"/InstantUpload="True"/' -e 's/SilentMode="False"/SilentMode="True"/' \
     -e 's/PosXDropBox="[0-9-]*"/PosXDropBox="300"/' -e 's/PosYDropBox="[0-9-]*"/PosYDropBox="300"/' \
     "$settings"
 
@@ -198,7 +198,8 @@ grep -q "PosXDropBox=\"$zx\" PosYDropBox=\"$zy\"" "$settings" \
 echo "ok: the zone's visibility and place are stored at the end"
 
 # Without InstantUpload a capture opens the image edit window; its send key sends it.
-sed -i 's/InstantUpload="True"/InstantUpload="False"/' "$settings"
+sed -i -e 's/InstantUpload="True"/InstantUpload="False"/' -e 's/SilentMode="True"/SilentMode="False"/' \
+    "$settings"
 "$program" &
 running=$!
 pids+=("$running")
@@ -223,6 +224,13 @@ names = {f["name"]: f.get("value") for f in form["fields"]}
 sys.exit(0 if (names.get("orig_file") or "").startswith("clip.") else 1)' \
     || fail "the edit window did not send the picture"
 echo "ok: a capture opens the image edit window, whose send key uploads it"
+
+# The upload's links window shows the link; Esc closes it.
+links_window=$(wait_window Links)
+xdotool windowactivate --sync "$links_window" 2>/dev/null || true
+xdotool key Escape
+wait_gone Links
+echo "ok: the links window follows the upload and closes with Esc"
 
 # Esc right after opening closes the window without a question and sends nothing.
 uploads_before=$(upload_count)

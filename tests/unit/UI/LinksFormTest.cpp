@@ -1,0 +1,107 @@
+// The links window on the offscreen platform: the link and the four codes, the share pages,
+// the QR code's link, and switching the window off for good.
+
+#include "UI/LinksForm.h"
+
+#include "Classes/Config.h"
+#include "Classes/UploadRequest.h"
+#include "UrlCatcher.h"
+#include "Utils/ObjectPersist.h"
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+
+namespace grabwire {
+namespace {
+
+// An answer read from its document, as the upload reads the service's.
+IPtr<TUploadResponse> Answer()
+{
+    const auto answer = MakeIntf<TUploadResponse>();
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("xml");
+    root.append_child("url").text().set("http://host.test/f/abc (2 files)");
+    root.append_child("codeTemplates")
+        .text()
+        .set("Blog||&lt;a href=&quot;http://host.test/f/abc&quot;&gt;x&lt;/a&gt;\tForum||[url]");
+    root.append_child("socialurl").text().set("http://host.test/v/abc?x=1&y=2 z");
+    TObjectPersist::FromXMLDoc(answer.get(), &doc);
+    QImage qr(40, 40, QImage::Format_RGB32);
+    qr.fill(Qt::black);
+    answer->SetQRCodeImg(qr);
+    return answer;
+}
+
+class LinksFormTest : public ::testing::Test {
+protected:
+    LinksFormTest() { FConfig = MakeIntf<TGrabwireConfig>(); }
+    IPtr<TGrabwireConfig> FConfig;
+};
+
+TEST_F(LinksFormTest, Buttons_Should_ShowTheLinkAndTheCodes)
+{
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    form->SetUploadResponse(Answer());
+    EXPECT_EQ(form->memLink.toPlainText(), QStringLiteral("http://host.test/f/abc (2 files)"));
+    EXPECT_TRUE(form->btnLink.isChecked());
+    form->btnBlog.click();
+    EXPECT_EQ(form->memLink.toPlainText(),
+              QStringLiteral("<a href=\"http://host.test/f/abc\">x</a>"));
+    // Fewer than four codes: the last one stands for the rest.
+    for (QPushButton* button : {&form->btnForum, &form->btnIM, &form->btnWiki}) {
+        button->click();
+        EXPECT_EQ(form->memLink.toPlainText(), QStringLiteral("[url]"));
+    }
+    EXPECT_FALSE(form->imgQRCode.pixmap().isNull());
+}
+
+TEST_F(LinksFormTest, SharePages_Should_EncodeOnlyColonsAndSlashes)
+{
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    form->SetUploadResponse(Answer());
+    EXPECT_TRUE(form->SharePage(QStringLiteral("tw"))
+                    .endsWith(QStringLiteral(
+                        "/share/?type=tw&url=http%3A%2F%2Fhost.test%2Fv%2Fabc?x=1&y=2 z")));
+}
+
+TEST_F(LinksFormTest, TheQrCode_Should_OpenTheLinkWithoutItsTail)
+{
+    QUrl opened;
+    TUrlCatcher catcher([&](const QUrl& AUrl) { opened = AUrl; });
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    form->SetUploadResponse(Answer());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form->imgQRCode, &release);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_EQ(opened, QUrl(QStringLiteral("http://host.test/f/abc")));
+}
+
+TEST_F(LinksFormTest, TheCheckBox_Should_SwitchTheWindowsOff_OnlyWhenChecked)
+{
+    FConfig->SetSilentMode(false);
+    {
+        const auto form = MakeForm<TLinksForm>(FConfig);
+        form->show();
+        form->close();
+    }
+    EXPECT_FALSE(FConfig->GetSilentMode());
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    form->show();
+    form->chkDontShow.setChecked(true);
+    form->close();
+    EXPECT_TRUE(FConfig->GetSilentMode());
+    // Stored at once.
+    const auto stored = MakeIntf<TGrabwireConfig>();
+    stored->Load();
+    EXPECT_TRUE(stored->GetSilentMode());
+}
+
+} // namespace
+} // namespace grabwire

@@ -51,7 +51,9 @@ b_id=$(awk '$1 == "window" && $4 == "B" {print $5}' "$out")
 wait_viewable "$a_id"
 wait_viewable "$b_id"
 
-# Window B, shown last, is the active one until a click on window A.
+# Window B is the active one until a click on window A. (Made so here: on a busy machine the
+# window manager does not always hand the focus to the window mapped last.)
+xdotool windowactivate "$b_id" 2>/dev/null || true
 wait_active "$b_id"
 
 # The first click, on window A: the press makes it active (the window manager focuses on click),

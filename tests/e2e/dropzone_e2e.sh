@@ -83,6 +83,33 @@ zone_position() {
         "$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")"
 }
 
+# Hotkey 3 (Alt+Win+A), then the file given picked in the file dialog.
+pick_file() {
+    xdotool key alt+super+a
+    local dialog=""
+    for _ in $(seq 100); do
+        dialog=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+            xwininfo -id "$id" | grep -q 'Width: [3-9][0-9][0-9]' && echo "$id"; done | head -n 1 || true)
+        [ -n "$dialog" ] && break
+        sleep 0.1
+    done
+    [ -n "$dialog" ] || fail "no file dialog appeared"
+    sleep 0.5
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+# Hotkey 1, a region chosen with Enter (edit), and the edit window "Grabwire (1)" in front.
+capture_to_edit_window() {
+    xdotool key super+a
+    wait_window "Grabwire capture" >/dev/null
+    xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 840 620 mouseup 1 key Return
+    wait_gone "Grabwire capture"
+    local edit_window
+    edit_window=$(wait_window "Grabwire \(1\)")
+    sleep 0.5
+    xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+}
+
 desktop_window_manager
 trayer --edge top --align right --widthtype pixel --width 100 --height 24 >/dev/null 2>&1 &
 pids+=($!)
@@ -164,17 +191,7 @@ echo "ok: a click on the tray icon starts a capture"
 
 # Hotkey 3 (Alt+Win+A): the files the user picks in the file dialog are uploaded.
 printf 'picked file\n' >"$root/picked.txt"
-xdotool key alt+super+a
-for _ in $(seq 100); do
-    dialog=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -q 'Width: [3-9][0-9][0-9]' && echo "$id"; done | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-done
-[ -n "$dialog" ] || fail "no file dialog appeared"
-sleep 0.5
-xdotool type --delay 20 "$root/picked.txt"
-xdotool key Return
+pick_file "$root/picked.txt"
 for _ in $(seq 100); do [ "$(upload_count)" = 2 ] && break; sleep 0.1; done
 [ "$(upload_count)" = 2 ] || fail "the picked file was not uploaded"
 stub /_stub/uploads | grep -q 'picked.txt' || fail "the upload is not the picked file"
@@ -206,13 +223,7 @@ pids+=("$running")
 wait_log_count "Event loop running" 3
 uploads_before=$(upload_count)
 sleep 0.5
-xdotool key super+a
-wait_window "Grabwire capture" >/dev/null
-xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 840 620 mouseup 1 key Return
-wait_gone "Grabwire capture"
-edit_window=$(wait_window "Grabwire \(1\)")
-sleep 0.5
-xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+capture_to_edit_window
 xdotool key ctrl+Return
 wait_gone "Grabwire \(1\)"
 for _ in $(seq 100); do [ "$(upload_count)" -gt "$uploads_before" ] && break; sleep 0.1; done
@@ -234,13 +245,7 @@ echo "ok: the links window follows the upload and closes with Esc"
 
 # Esc right after opening closes the window without a question and sends nothing.
 uploads_before=$(upload_count)
-xdotool key super+a
-wait_window "Grabwire capture" >/dev/null
-xdotool mousemove 600 500 mousedown 1 mousemove 700 560 mousemove 840 620 mouseup 1 key Return
-wait_gone "Grabwire capture"
-edit_window=$(wait_window "Grabwire \(1\)")
-sleep 0.5
-xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+capture_to_edit_window
 xdotool key Escape
 wait_gone "Grabwire \(1\)"
 sleep 0.5
@@ -248,17 +253,7 @@ sleep 0.5
 echo "ok: Esc closes a fresh edit window without sending"
 # Without InstantUpload the picked files open the files window; its send key sends them.
 uploads_before=$(upload_count)
-xdotool key alt+super+a
-for _ in $(seq 100); do
-    dialog=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -q 'Width: [3-9][0-9][0-9]' && echo "$id"; done | head -n 1 || true)
-    [ -n "$dialog" ] && break
-    sleep 0.1
-done
-[ -n "$dialog" ] || fail "no file dialog appeared"
-sleep 0.5
-xdotool type --delay 20 "$root/picked.txt"
-xdotool key Return
+pick_file "$root/picked.txt"
 files_window=$(wait_window "Grabwire \(1\)")
 sleep 0.5
 xdotool windowactivate --sync "$files_window" 2>/dev/null || true

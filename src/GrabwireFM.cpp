@@ -5,6 +5,7 @@
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
 #include "Logic/ServiceQueries.h"
+#include "Logic/UploadOperations.h"
 #include "Platform/DesktopServices.h"
 #include "Platform/InstanceChannel.h"
 #include "Platform/SendToFile.h"
@@ -13,6 +14,7 @@
 #include "Platform/TerminationSignals.h"
 #include "UI/DropBoxForm.h"
 #include "UI/LinksForm.h"
+#include "UI/MenuForm.h"
 #include "UI/StyleBook.h"
 #include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
@@ -79,35 +81,85 @@ IPtr<TGrabwireEngine> CreateEngine()
     return engine;
 }
 
-// The main window, wired to the engine's commands; the engine reaches it, the screen and the
-// clipboard through its presenters.
-std::unique_ptr<TGRWDropBoxForm> CreateDropBox(TGrabwireEngine& AEngine)
+// The windows that live as long as the program.
+struct TMainWindows {
+    std::unique_ptr<TGRWDropBoxForm> DropBox;
+    std::unique_ptr<TMenuForm> Menu;
+};
+
+// Whether the upload thread is sending something now.
+bool UploadRunning()
+{
+    bool upload = false;
+    if (UploadThread != nullptr) {
+        UploadThread->WithCurrentOperation([&upload](TWebOperation* AOperation) {
+            upload = dynamic_cast<TUploadOperation*>(AOperation) != nullptr;
+        });
+    }
+    return upload;
+}
+
+TMenuCommands MenuCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
+{
+    TMenuCommands commands;
+    commands.PublishScreen = [&AEngine] { AEngine.PublishScreen(); };
+    commands.PublishWindow = [&AEngine] { AEngine.PublishWindow(); };
+    commands.PublishFiles = [&AEngine] { AEngine.PublishFiles(); };
+    commands.PublishClipboard = [&AEngine] { AEngine.PublishClipboard(); };
+    commands.CheckUpdates = [&AEngine] { AEngine.CheckUpdates(true, false); };
+    commands.CancelUpload = [] {
+        if (UploadThread != nullptr) {
+            Guarded(" TMenuForm.Abort ", [] { UploadThread->CancelCurrentOperation(); });
+        }
+    };
+    commands.UploadRunning = &UploadRunning;
+    commands.TrayTip = [&AWindows](const QString& AInfo, const QString& AURL) {
+        AWindows.DropBox->TrayTip(AInfo, QStringLiteral("Grabwire"), AURL, 1);
+    };
+    return commands;
+}
+
+TSendCommands SendCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
+{
+    TSendCommands commands;
+    commands.UploadImage
+        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadImage(std::move(AFile)); };
+    commands.UploadFile
+        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFile(std::move(AFile)); };
+    commands.UploadFiles
+        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFiles(std::move(AFile)); };
+    commands.TipCopied = [&AWindows] {
+        AWindows.DropBox->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1);
+    };
+    return commands;
+}
+
+// The drop zone (the main window) and the menu, wired to the engine's commands; the engine
+// reaches them, the other windows, the screen and the clipboard through its presenters.
+std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
 {
     LoadStyleBook();
+    auto windows = std::make_unique<TMainWindows>();
+    TMainWindows& main = *windows;
     TDropBoxCommands commands;
     commands.PublishScreen = [&AEngine] { AEngine.PublishScreen(); };
     commands.PublishClipboard = [&AEngine] { AEngine.PublishClipboard(); };
     commands.AskAndPublishFiles = [&AEngine] { AEngine.PublishFiles(); };
     commands.PublishFiles = [&AEngine](const QString& AFiles) { AEngine.PublishFiles(AFiles); };
-    auto dropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
+    commands.ShowMenu = [&main] { main.Menu->ShowMenu(); };
+    main.DropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
+    main.Menu
+        = MakeForm<TMenuForm>(AEngine.Config(), AEngine.History(), MenuCommands(AEngine, main));
+
     TEnginePresenters presenters;
-    presenters.Tray = MakeIntf<TTrayPresenter>(dropBox.get());
-    TSendCommands editCommands;
-    editCommands.UploadImage
-        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadImage(std::move(AFile)); };
-    editCommands.UploadFile
-        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFile(std::move(AFile)); };
-    editCommands.UploadFiles
-        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFiles(std::move(AFile)); };
-    TGRWDropBoxForm* tray = dropBox.get();
-    editCommands.TipCopied
-        = [tray] { tray->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1); };
-    presenters.Windows = MakeIntf<TWindowsPresenter>(AEngine.Config(), std::move(editCommands));
+    presenters.Tray = MakeIntf<TTrayPresenter>(main.DropBox.get());
+    presenters.Menu = MakeIntf<TMenuPresenter>(main.Menu.get());
+    presenters.Windows = MakeIntf<TWindowsPresenter>(AEngine.Config(), SendCommands(AEngine, main));
     presenters.Links = MakeIntf<TLinksPresenter>(AEngine.Config());
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
     AEngine.SetPresenters(presenters);
-    return dropBox;
+    return windows;
 }
 
 // Reads and deletes the forwarded-arguments file and hands its requests on.
@@ -169,7 +221,8 @@ int main(int argc, char** argv)
         SetVxLogger({});
         return 1;
     }
-    const std::unique_ptr<TGRWDropBoxForm> dropBox = CreateDropBox(*engine);
+    const std::unique_ptr<TMainWindows> windows = CreateWindows(*engine);
+    TGRWDropBoxForm* dropBox = windows->DropBox.get();
     dropBox->ShowZone();
     engine->CheckUpdates(false, true);
     dropBox->ShowWelcome();
@@ -193,6 +246,7 @@ int main(int argc, char** argv)
     }
     Engine->Config()->SetPosXDropBox(dropBox->x());
     Engine->Config()->SetPosYDropBox(dropBox->y());
+    Engine->Config()->SetMenuHeight(windows->Menu->height() - 40);
     try {
         Engine->Config()->Save();
     } catch (const std::exception& E) {

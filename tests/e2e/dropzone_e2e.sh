@@ -189,6 +189,21 @@ xdotool key Escape
 wait_gone "Grabwire capture"
 echo "ok: a click on the tray icon starts a capture"
 
+# A right click on the tray icon opens the menu at the pointer; a click elsewhere hides it.
+menu_window() {
+    xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+        xwininfo -id "$id" | grep -q 'Width: 340$' && echo "$id"; done | head -n 1 || true
+}
+sleep 0.4
+xdotool mousemove "$tx" "$ty" click 3
+menu=""
+for _ in $(seq 100); do menu=$(menu_window); [ -n "$menu" ] && break; sleep 0.1; done
+[ -n "$menu" ] || fail "the menu did not open"
+xdotool mousemove 640 700 click 1
+for _ in $(seq 100); do [ -z "$(menu_window)" ] && break; sleep 0.1; done
+[ -z "$(menu_window)" ] || fail "the menu stayed after a click elsewhere"
+echo "ok: a right click on the tray icon opens the menu, a click elsewhere hides it"
+
 # Hotkey 3 (Alt+Win+A): the files the user picks in the file dialog are uploaded.
 printf 'picked file\n' >"$root/picked.txt"
 pick_file "$root/picked.txt"

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "Intf/Config.h"
+#include "Intf/EnginePresenters.h"
+#include "Intf/UploadHistory.h"
+#include "UI/CustomForm.h"
+#include "Utils/DateTime.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <optional>
+
+namespace grabwire {
+
+class TOperation;
+
+// What the menu's buttons start; the program wires them to the engine, the operation thread
+// and the tray. A missing command does nothing.
+struct TMenuCommands {
+    std::function<void()> PublishScreen;
+    std::function<void()> PublishWindow;
+    std::function<void()> PublishFiles;
+    std::function<void()> PublishClipboard;
+    std::function<void()> CheckUpdates;
+    std::function<void()> CancelUpload;
+    // Whether an upload runs now.
+    std::function<bool()> UploadRunning;
+    std::function<void(const QString& AInfo, const QString& AURL)> TrayTip;
+};
+
+// Where a click on a history row lands.
+enum class THistoryZone { None, Thumbnail, Text };
+
+// The program's menu: pops up at the mouse pointer from the tray icon or the drop zone with
+// the four publish commands, the service's pages and exit, the recent uploads (thumbnail, age,
+// size; a click copies the link or opens the upload) and, while an upload runs, its progress
+// with a cancel button. It hides as soon as the user clicks anywhere else.
+class TMenuForm final : public TCustomGRWForm {
+    Q_OBJECT
+
+public:
+    static constexpr int MenuWidth = 340;
+    static constexpr int ItemHeight = 56;
+    static constexpr int MaxItems = 51;
+    static constexpr int SizeBand = 20;
+
+    TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenuCommands ACommands);
+    ~TMenuForm() override;
+
+    void Localize() override;
+    // Shows the menu at the pointer (within its screen), with the history and the upload panel
+    // up to date.
+    void ShowMenu();
+    void RefreshHistory();
+
+    // The operation events, on the main thread.
+    void OperationExecute(TOperation* AOperation);
+    void OperationStateChange(TOperation* AOperation, int AProgress);
+    void OperationComplete(TOperation* AOperation, int AExitCode);
+
+    // The age text of an upload at ADateTime, seen at ANow.
+    static QString AgeText(TDateTime ADateTime, TDateTime ANow);
+    static THistoryZone ZoneAt(double AX);
+    // What a click on row ARow at AX does: copy the link, or open the upload.
+    void ClickRow(int ARow, double AX);
+    int MinimumHeight() const;
+
+    QFrame pnlBG;
+    QFrame pnlTop;
+    QPushButton btnLogo;
+    QLabel lblCaption;
+    QPushButton btnConfig;
+    QLabel lblUpload;
+    QPushButton btnScreen, btnWindow, btnFiles, btnClipboard;
+    QLabel lblHistory;
+    QFrame loUploadCurrent;
+    QLabel lblUploading;
+    QProgressBar pbCurrent;
+    QLabel lblUploadingCount;
+    QPushButton btnAbort;
+    QListWidget lbHistory;
+    QFrame pnlBottom;
+    QPushButton btnMyFiles;
+    QPushButton btnExit;
+
+protected:
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    void Run(const std::function<void()>& ACommand, bool AHide);
+    void CopyLink(int ARow);
+    void OpenEntry(int ARow);
+
+    IPtr<IConfig> FConfig;
+    IPtr<IUploadHistory> FHistory;
+    TMenuCommands FCommands;
+    // The height and the pointer's Y when the user started dragging an edge of the menu.
+    std::optional<std::pair<int, int>> FResizeFrom;
+    bool FResizeTop = false;
+
+    QVBoxLayout FFill;
+    QVBoxLayout FMain;
+    QHBoxLayout FTopRow;
+    QVBoxLayout FUploadGroup;
+    QHBoxLayout FUploadButtons;
+    QHBoxLayout FUploadCurrentRow;
+    QVBoxLayout FUploadCurrentText;
+    QHBoxLayout FBottomRow;
+};
+
+// The engine's view of the menu: the operation events, handed to the main thread and waited
+// for; nothing once the menu is gone.
+class TMenuPresenter final : public TRefCounted<IMenuPresenter> {
+public:
+    explicit TMenuPresenter(TMenuForm* AForm);
+
+    void OperationExecute(TOperation* AOperation) override;
+    void OperationStateChange(TOperation* AOperation, const QString& ACaption, const QString& AInfo,
+                              int AProgress) override;
+    void OperationComplete(TOperation* AOperation, int AExitCode) override;
+
+private:
+    QPointer<TMenuForm> FForm;
+};
+
+} // namespace grabwire

@@ -3,6 +3,7 @@
 #include "Classes/ServiceConfig.h"
 #include "Classes/UploadHistory.h"
 #include "Utils/Localizer.h"
+#include "Utils/Logger.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -175,7 +176,8 @@ void TLinksForm::closeEvent(QCloseEvent* AEvent)
 {
     if (chkDontShow.isChecked()) {
         FConfig->SetSilentMode(true);
-        FConfig->Save();
+        // A settings file that cannot be written is logged; the window still closes.
+        Guarded(" TLinksForm.Close ", [this] { FConfig->Save(); });
     }
     TCustomDlgForm2::closeEvent(AEvent);
 }

@@ -302,6 +302,9 @@ void TMenuForm::RefreshHistory()
         lbHistory.addItem(QString());
         QListWidgetItem* item = lbHistory.item(lbHistory.count() - 1);
         item->setSizeHint(QSize(0, ItemHeight));
+        // The row keeps its own link: the history may grow at its top while the menu shows.
+        item->setData(Qt::UserRole, entry->GetURL());
+        item->setData(Qt::UserRole + 1, entry->GetCodeIM());
         auto row = std::make_unique<THistoryRow>(picture, AgeText(entry->GetDateTime(), now), size);
         lbHistory.setItemWidget(item, row.release()); // the list owns its row widgets
     }
@@ -339,7 +342,7 @@ void TMenuForm::ClickRow(int ARow, double AX)
 
 void TMenuForm::CopyLink(int ARow)
 {
-    const QString url = FHistory->Items(ARow)->GetURL();
+    const QString url = lbHistory.item(ARow)->data(Qt::UserRole).toString();
     QApplication::clipboard()->setText(url);
     if (FCommands.TrayTip) {
         FCommands.TrayTip(StrLib(84), url);
@@ -349,9 +352,9 @@ void TMenuForm::CopyLink(int ARow)
 
 void TMenuForm::OpenEntry(int ARow)
 {
-    const IPtr<IUploadHistoryRec> entry = FHistory->Items(ARow);
-    const QString im = entry->GetCodeIM();
-    QDesktopServices::openUrl(QUrl(im.isEmpty() ? entry->GetURL() : im));
+    const QListWidgetItem* item = lbHistory.item(ARow);
+    const QString im = item->data(Qt::UserRole + 1).toString();
+    QDesktopServices::openUrl(QUrl(im.isEmpty() ? item->data(Qt::UserRole).toString() : im));
 }
 
 void TMenuForm::OperationExecute(TOperation* AOperation)

@@ -98,9 +98,11 @@ TEST_F(MenuFormTest, ARowClick_Should_CopyTheLinkFromTheText_AndNothingBetweenTh
     FForm->show();
     FForm->ClickRow(1, 66.5);
     EXPECT_TRUE(FTips.isEmpty());
-    FForm->ClickRow(1, 120);
-    // The history is newest first: row 1 is the second newest upload.
+    // The history is newest first: row 1 is the second newest upload, also after another
+    // upload has come in at the top since the menu was filled.
     const QString url = FHistory->Items(1)->GetURL();
+    AddUploads(1);
+    FForm->ClickRow(1, 120);
     EXPECT_EQ(QApplication::clipboard()->text(), url);
     EXPECT_EQ(FTips, QStringList(StrLib(84) + u'|' + url));
     EXPECT_FALSE(FForm->isVisible());

@@ -7,16 +7,13 @@
 //
 // It ends when its input closes.
 
+#include "DriverInput.h"
 #include "Platform/GlobalHotKeys.h"
 
 #include <QGuiApplication>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 using namespace grabwire;
 
@@ -37,36 +34,17 @@ int main(int argc, char** argv)
     QObject::connect(&hotKeys, &TGlobalHotKeys::HotKeyPressed,
                      [](int AID) { Print("pressed " + std::to_string(AID)); });
 
-    // Commands are read whole lines at a time, however the pipe hands them over.
-    std::string pending;
-    const auto run = [&](const std::string& ALine) {
-        std::istringstream line(ALine);
-        std::string command;
-        int id = 0;
-        int value = 0;
-        line >> command >> id >> value;
-        if (command == "register") {
-            const bool ok = hotKeys.RegisterHotKey(id, static_cast<unsigned>(value) >> 8,
-                                                   static_cast<unsigned>(value) & 0xff);
+    const test::TDriverInput input([&](const QString& ALine) {
+        const QStringList words = ALine.split(u' ', Qt::SkipEmptyParts);
+        const QString command = words.value(0);
+        const int id = words.value(1).toInt();
+        const auto value = static_cast<unsigned>(words.value(2).toInt());
+        if (command == QStringLiteral("register")) {
+            const bool ok = hotKeys.RegisterHotKey(id, value >> 8, value & 0xff);
             Print((ok ? "registered " : "refused ") + std::to_string(id));
-        } else if (command == "unregister") {
+        } else if (command == QStringLiteral("unregister")) {
             Print((hotKeys.UnregisterHotKey(id) ? "unregistered " : "unknown ")
                   + std::to_string(id));
-        }
-    };
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(0, buffer, sizeof(buffer));
-        if (count <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, static_cast<size_t>(count));
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            run(line);
         }
     });
     return QGuiApplication::exec();

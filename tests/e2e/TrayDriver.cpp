@@ -7,18 +7,16 @@
 //   (link opened)     ->  "opened URL"
 //   "ready" once the notification area has taken the icon. It ends when its input closes.
 
+#include "DriverInput.h"
 #include "UI/TrayIcon.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
 #include <string>
-
-#include <unistd.h>
 
 using namespace grabwire;
 
@@ -58,8 +56,7 @@ int main(int argc, char** argv)
     });
     ready.start(100);
 
-    std::string pending;
-    const auto run = [&](const QString& ALine) {
+    const test::TDriverInput input([&](const QString& ALine) {
         const QString command = ALine.section(u' ', 0, 0);
         const QString argument = ALine.section(u' ', 1);
         if (command == QStringLiteral("tip")) {
@@ -69,20 +66,6 @@ int main(int argc, char** argv)
             tray.TrayStart();
         } else if (command == QStringLiteral("stop")) {
             tray.TrayStop();
-        }
-    };
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(0, buffer, sizeof(buffer));
-        if (count <= 0) {
-            QCoreApplication::quit();
-            return;
-        }
-        pending.append(buffer, static_cast<size_t>(count));
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            run(QString::fromStdString(pending.substr(0, end)));
-            pending.erase(0, end + 1);
         }
     });
     return QApplication::exec();

@@ -24,10 +24,16 @@ wait_line() {
     done
     fail "the driver never printed \"$1\" (${2:-1} times)"
 }
-# The driver's top-level windows as "WIDTHxHEIGHT X Y" (absolute), one a line.
+# The driver's shown windows as "WIDTHxHEIGHT X Y" (absolute), one a line. (Only shown ones: a
+# closed balloon's window may linger unmapped for a moment.)
 driver_windows() {
-    xwininfo -root -tree 2>/dev/null | awk '/"tray_driver": \("tray_driver" "tray_driver"\)/ {
-        split($(NF - 1), g, /[x+]/); split($NF, a, /\+/); print g[1] "x" g[2], a[2], a[3] }'
+    local id info
+    for id in $(xdotool search --onlyvisible --class '^tray_driver$' 2>/dev/null); do
+        info=$(xwininfo -id "$id" 2>/dev/null) || continue
+        grep -q 'IsViewable' <<<"$info" || continue
+        awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+             /^ *Width:/ {w = $NF} /^ *Height:/ {h = $NF} END {print w "x" h, x, y}' <<<"$info"
+    done
 }
 # The screen pixels of an area as a checksum.
 area_sum() { import -window root -crop "$1" png:- 2>/dev/null | md5sum | cut -d' ' -f1; }

@@ -11,17 +11,6 @@ desktop_start 1280x800
 shot="$XDG_CONFIG_HOME/Grabwire/Temp/ScreenShot.bmp"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# Waits (up to 10 s) until a window of that exact name exists; prints its id.
-wait_window() {
-    for _ in $(seq 100); do
-        if id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "window \"$1\" never appeared"
-}
 # Starts the driver with a window and waits (up to 10 s) until that window has been painted.
 start_window() {
     local out="$root/window.$#.$RANDOM"
@@ -32,13 +21,6 @@ start_window() {
         sleep 0.1
     done
     fail "window never painted: $*"
-}
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window \"$1\" never went away"
 }
 
 desktop_window_manager

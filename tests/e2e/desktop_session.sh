@@ -47,6 +47,29 @@ frame_extents() {
     echo "$extents"
 }
 
+# wait_window NAME: waits (up to 10 s) until a shown window has exactly that name; prints its id.
+# wait_gone NAME: waits (up to 10 s) until no shown window has that name. Both call the
+# script's own fail function when the time runs out.
+wait_window() {
+    local id
+    for _ in $(seq 100); do
+        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) \
+            && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "window \"$1\" never appeared"
+}
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window \"$1\" never went away"
+}
+
 # desktop_window_manager: openbox, waited for until it manages the screen.
 desktop_window_manager() {
     openbox --sm-disable >/dev/null 2>&1 &

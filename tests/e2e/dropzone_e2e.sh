@@ -30,25 +30,6 @@ wait_log_count() {
 }
 stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
 upload_count() { stub /_stub/uploads | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }
-# The id of the visible window with that exact name, once there is one (up to 10 s).
-wait_window() {
-    for _ in $(seq 100); do
-        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) \
-            && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "window \"$1\" never appeared"
-}
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window \"$1\" never went away"
-}
 no_window_for() {
     sleep "$2"
     ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "$3"

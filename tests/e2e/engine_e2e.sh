@@ -40,16 +40,6 @@ wait_line() {
     done
     fail "the driver never printed \"$1\""
 }
-wait_window() {
-    for _ in $(seq 100); do
-        if id=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "window \"$1\" never appeared"
-}
 start_driver() {
     stub /_stub/reset >/dev/null
     : >"$out"

@@ -187,22 +187,11 @@ void TCustomEditForm::SetupHints()
 void TCustomEditForm::Localize()
 {
     TCustomGRWForm::Localize();
-    const auto text = [](QWidget& AWidget, int AId) {
-        const QString localized = StrLib(AId);
-        if (localized.isEmpty()) {
-            return;
-        }
-        if (auto* label = qobject_cast<QLabel*>(&AWidget)) {
-            label->setText(localized);
-        } else if (auto* button = qobject_cast<QAbstractButton*>(&AWidget)) {
-            button->setText(localized);
-        }
-    };
-    text(lblServer, 353);
-    text(lblKeepOnServer, 354);
-    text(lblFolder, 355);
-    text(chkPasswordProtection, 356);
-    text(btnSend, 32);
+    SetLocalizedText(lblServer, 353);
+    SetLocalizedText(lblKeepOnServer, 354);
+    SetLocalizedText(lblFolder, 355);
+    SetLocalizedText(chkPasswordProtection, 356);
+    SetLocalizedText(btnSend, 32);
 }
 
 void TCustomEditForm::FillServers()

@@ -1,10 +1,28 @@
 #include "UI/CustomForm.h"
 
 #include "UI/TrayIcon.h"
+#include "Utils/Localizer.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
+#include <QLabel>
 
 namespace grabwire {
+
+QString LocalizedText(int AId, const QString& ADefault)
+{
+    const QString text = StrLib(AId);
+    return text.isEmpty() ? ADefault : text;
+}
+
+void SetLocalizedText(QWidget& AWidget, int AId)
+{
+    if (auto* label = qobject_cast<QLabel*>(&AWidget)) {
+        label->setText(LocalizedText(AId, label->text()));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(&AWidget)) {
+        button->setText(LocalizedText(AId, button->text()));
+    }
+}
 
 TCustomGRWForm::TCustomGRWForm(QWidget* AParent, Qt::WindowFlags AFlags)
     : QWidget(AParent, AFlags | Qt::Window)

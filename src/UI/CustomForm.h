@@ -62,6 +62,12 @@ private:
     QEventLoop* FModalLoop = nullptr;
 };
 
+// The localizer's text of AId, or ADefault when the language has none.
+QString LocalizedText(int AId, const QString& ADefault);
+// Sets a label's or a button's text to the localizer's text of AId; without one in the
+// language the widget keeps the text it has.
+void SetLocalizedText(QWidget& AWidget, int AId);
+
 // A window of type T, built, with its texts applied and its last construction steps taken.
 template <class T, class... TArgs> std::unique_ptr<T> MakeForm(TArgs&&... AArgs)
 {

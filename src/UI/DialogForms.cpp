@@ -270,14 +270,10 @@ TConfirmBigImageForm::TConfirmBigImageForm(QWidget* AParent)
 void TConfirmBigImageForm::Localize()
 {
     TConfirmForm::Localize();
-    const auto text = [](int AId, const QString& ADefault) {
-        const QString localized = StrLib(AId);
-        return localized.isEmpty() ? ADefault : localized;
-    };
-    lblMessage.setText(text(376, lblMessage.text()));
-    btnOk.setText(text(41, QStringLiteral("YES")));
-    btnNo.setText(text(48, QStringLiteral("NO")));
-    btnCancel.setText(text(36, QStringLiteral("Cancel")));
+    SetLocalizedText(lblMessage, 376);
+    btnOk.setText(LocalizedText(41, QStringLiteral("YES")));
+    btnNo.setText(LocalizedText(48, QStringLiteral("NO")));
+    btnCancel.setText(LocalizedText(36, QStringLiteral("Cancel")));
 }
 
 void ShowMessageForm(const QString& AText)

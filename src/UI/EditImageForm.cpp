@@ -86,8 +86,7 @@ void SetupToolButton(QPushButton& AButton, const char* AName, const QString& ATe
 
 } // namespace
 
-TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands,
-                               QWidget* AParent)
+TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, QWidget* AParent)
     : TCustomEditForm(std::move(AConfig), AParent)
     , FEditor(&pnlBG)
     , btnUndo(&pnlTop)

@@ -125,18 +125,11 @@ TLinksForm::~TLinksForm()
 void TLinksForm::Localize()
 {
     TCustomDlgForm2::Localize();
-    const auto text = [](QAbstractButton& AButton, int AId) {
-        const QString localized = StrLib(AId);
-        if (!localized.isEmpty()) {
-            AButton.setText(localized);
-        }
-    };
-    text(btnLink, 624);
-    text(btnForum, 625);
-    text(btnBlog, 626);
-    text(chkDontShow, 627);
-    const QString caption = StrLib(628);
-    setWindowTitle(caption.isEmpty() ? QStringLiteral("Grabwire") : caption);
+    SetLocalizedText(btnLink, 624);
+    SetLocalizedText(btnForum, 625);
+    SetLocalizedText(btnBlog, 626);
+    SetLocalizedText(chkDontShow, 627);
+    setWindowTitle(LocalizedText(628, QStringLiteral("Grabwire")));
 }
 
 void TLinksForm::SetUploadResponse(IPtr<IUploadResponse> AResponse)

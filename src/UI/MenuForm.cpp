@@ -29,19 +29,6 @@ bool IsUpload(TOperation* AOperation)
     return dynamic_cast<TUploadOperation*>(AOperation) != nullptr;
 }
 
-void SetText(QWidget& AWidget, int AId)
-{
-    const QString text = StrLib(AId);
-    if (text.isEmpty()) {
-        return;
-    }
-    if (auto* label = qobject_cast<QLabel*>(&AWidget)) {
-        label->setText(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(&AWidget)) {
-        button->setText(text);
-    }
-}
-
 // One recent upload: its thumbnail, its age with the copy-link text, its size and type.
 class THistoryRow final : public QWidget {
 public:
@@ -215,16 +202,16 @@ TMenuForm::~TMenuForm()
 void TMenuForm::Localize()
 {
     TCustomGRWForm::Localize();
-    SetText(btnExit, 269);
-    SetText(btnMyFiles, 263);
-    SetText(lblUpload, 272);
-    SetText(btnClipboard, 261);
-    SetText(btnFiles, 260);
-    SetText(btnScreen, 256);
-    SetText(btnWindow, 257);
-    SetText(lblHistory, 273);
-    SetText(btnAbort, 50);
-    SetText(lblUploading, 274);
+    SetLocalizedText(btnExit, 269);
+    SetLocalizedText(btnMyFiles, 263);
+    SetLocalizedText(lblUpload, 272);
+    SetLocalizedText(btnClipboard, 261);
+    SetLocalizedText(btnFiles, 260);
+    SetLocalizedText(btnScreen, 256);
+    SetLocalizedText(btnWindow, 257);
+    SetLocalizedText(lblHistory, 273);
+    SetLocalizedText(btnAbort, 50);
+    SetLocalizedText(lblUploading, 274);
     TFileVersion version;
     GetAppVersion(version);
     lblCaption.setText(QStringLiteral("v.") + VersionToStr(version));

@@ -22,12 +22,6 @@ namespace grabwire {
 
 namespace {
 
-QString TextOr(int AId, const QString& ADefault)
-{
-    const QString text = StrLib(AId);
-    return text.isEmpty() ? ADefault : text;
-}
-
 void SetupCaption(QLabel& ACaption)
 {
     QFont font = ACaption.font();
@@ -123,7 +117,7 @@ void TUploadFilesForm::Localize()
 {
     TCustomEditForm::Localize();
     lblCaption.setText(StrLib(65));
-    lblPublishAs.setText(TextOr(384, lblPublishAs.text()));
+    SetLocalizedText(lblPublishAs, 384);
     rbZipArchive.setText(StrLib(385));
     rbLinksGroup.setText(StrLib(FFiles.size() == 1 ? 391 : 386));
     dtFiles.setText(StrLib(387));

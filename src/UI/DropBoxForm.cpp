@@ -1,6 +1,7 @@
 #include "UI/DropBoxForm.h"
 
 #include "UI/DialogForms.h"
+#include "UI/DroppedFiles.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
@@ -34,21 +35,6 @@ QString VersionHint()
 uint32_t TickOf(const QMouseEvent& AEvent)
 {
     return static_cast<uint32_t>(AEvent.timestamp());
-}
-
-// The local files of a drop, in order.
-QStringList DroppedFiles(const QMimeData* AData)
-{
-    QStringList files;
-    if (AData == nullptr) {
-        return files;
-    }
-    for (const QUrl& url : AData->urls()) {
-        if (url.isLocalFile()) {
-            files.append(url.toLocalFile());
-        }
-    }
-    return files;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Classes/UploadRequest.h"
 #include "UI/DialogForms.h"
+#include "UI/DroppedFiles.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
@@ -22,6 +23,14 @@ namespace grabwire {
 
 namespace {
 
+// The dropped names that are existing files or folders.
+QStringList ExistingDroppedFiles(const QMimeData* AData)
+{
+    QStringList files = DroppedFiles(AData);
+    files.removeIf([](const QString& AName) { return !QFileInfo::exists(AName); });
+    return files;
+}
+
 void SetupCaption(QLabel& ACaption)
 {
     QFont font = ACaption.font();
@@ -29,20 +38,6 @@ void SetupCaption(QLabel& ACaption)
     font.setBold(true);
     ACaption.setFont(font);
     ACaption.setAlignment(Qt::AlignCenter);
-}
-
-QStringList LocalFiles(const QMimeData* AData)
-{
-    QStringList files;
-    if (AData == nullptr) {
-        return files;
-    }
-    for (const QUrl& url : AData->urls()) {
-        if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile())) {
-            files.append(url.toLocalFile());
-        }
-    }
-    return files;
 }
 
 // One row of the files list: the path and its size, and the button that removes it.
@@ -235,14 +230,14 @@ bool TUploadFilesForm::Send()
 
 void TUploadFilesForm::dragEnterEvent(QDragEnterEvent* AEvent)
 {
-    if (!LocalFiles(AEvent->mimeData()).isEmpty()) {
+    if (!ExistingDroppedFiles(AEvent->mimeData()).isEmpty()) {
         AEvent->acceptProposedAction();
     }
 }
 
 void TUploadFilesForm::dropEvent(QDropEvent* AEvent)
 {
-    const QStringList files = LocalFiles(AEvent->mimeData());
+    const QStringList files = ExistingDroppedFiles(AEvent->mimeData());
     if (!files.isEmpty()) {
         AEvent->acceptProposedAction();
         AddNames(files.join(u'\r'));

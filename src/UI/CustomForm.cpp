@@ -30,8 +30,7 @@ TCustomGRWForm::TCustomGRWForm(QWidget* AParent, Qt::WindowFlags AFlags)
 {
     setContentsMargins(Padding, Padding, Padding, Padding);
     // The program's picture, the same for every window.
-    static const QIcon icon = TrayIconFrame(0);
-    setWindowIcon(icon);
+    setWindowIcon(TrayIconFrame(0));
 }
 
 TCustomGRWForm::~TCustomGRWForm() = default;

@@ -240,7 +240,13 @@ void TGRWDropBoxForm::SetPicture(const QString& AName)
         return;
     }
     FPictureName = AName;
-    FPicture = DropZonePicture(AName);
+    // Drawn once each: the pointer's every entry and exit switches between them.
+    if (FPictures.empty()) {
+        for (const char* name : {"DropZone", "DropZoneHot", "DropZoneX"}) {
+            FPictures.emplace(QLatin1String(name), DropZonePicture(QLatin1String(name)));
+        }
+    }
+    FPicture = FPictures.at(AName);
     update();
 }
 

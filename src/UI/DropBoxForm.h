@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace grabwire {
@@ -101,6 +102,7 @@ private:
     std::optional<QPoint> FMoveFrom;
     QString FPictureName;
     QPixmap FPicture;
+    std::map<QString, QPixmap> FPictures;
     bool FRunning = false;
 
 public:

@@ -3,10 +3,13 @@
 #include "Utils/HintManager.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace grabwire {
 
@@ -67,6 +70,34 @@ QString LocalizedText(int AId, const QString& ADefault);
 // Sets a label's or a button's text to the localizer's text of AId; without one in the
 // language the widget keeps the text it has.
 void SetLocalizedText(QWidget& AWidget, int AId);
+
+// The windows a presenter opened and keeps until each closes; a closed window is freed once its
+// close has been handled.
+template <class TWindow> class TOpenWindows {
+public:
+    TWindow& Keep(std::unique_ptr<TWindow> AWindow)
+    {
+        TWindow* kept = AWindow.get();
+        QObject::connect(kept, &TCustomGRWForm::Closed, kept, [this, kept] {
+            QTimer::singleShot(0, kept, [this, kept] { Forget(kept); });
+        });
+        FWindows.push_back(std::move(AWindow));
+        return *kept;
+    }
+    const std::vector<std::unique_ptr<TWindow>>& Items() const { return FWindows; }
+
+private:
+    void Forget(TWindow* AWindow)
+    {
+        const auto found = std::find_if(FWindows.begin(), FWindows.end(),
+                                        [&](const auto& AOpen) { return AOpen.get() == AWindow; });
+        if (found != FWindows.end()) {
+            FWindows.erase(found);
+        }
+    }
+
+    std::vector<std::unique_ptr<TWindow>> FWindows;
+};
 
 // A window of type T, built, with its texts applied and its last construction steps taken.
 template <class T, class... TArgs> std::unique_ptr<T> MakeForm(TArgs&&... AArgs)

@@ -10,10 +10,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QUrl>
-
-#include <algorithm>
 
 namespace grabwire {
 
@@ -207,20 +204,9 @@ void TLinksPresenter::ShowLinks(IPtr<IUploadResponse> AResponse)
 {
     auto window = MakeForm<TLinksForm>(FConfig);
     window->SetUploadResponse(std::move(AResponse));
-    TLinksForm* shown = window.get();
-    QObject::connect(shown, &TCustomGRWForm::Closed, shown, [this, shown] {
-        QTimer::singleShot(0, shown, [this, shown] {
-            const auto found
-                = std::find_if(FWindows.begin(), FWindows.end(),
-                               [&](const auto& AOpen) { return AOpen.get() == shown; });
-            if (found != FWindows.end()) {
-                FWindows.erase(found);
-            }
-        });
-    });
-    FWindows.push_back(std::move(window));
-    shown->show();
-    shown->memLink.selectAll();
+    TLinksForm& shown = FWindows.Keep(std::move(window));
+    shown.show();
+    shown.memLink.selectAll();
 }
 
 } // namespace grabwire

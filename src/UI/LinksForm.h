@@ -62,11 +62,11 @@ public:
     ~TLinksPresenter() override;
 
     void ShowLinks(IPtr<IUploadResponse> AResponse) override;
-    int OpenWindows() const { return static_cast<int>(FWindows.size()); }
+    int OpenWindows() const { return static_cast<int>(FWindows.Items().size()); }
 
 private:
     IPtr<IConfig> FConfig;
-    std::vector<std::unique_ptr<TLinksForm>> FWindows;
+    TOpenWindows<TLinksForm> FWindows;
 };
 
 } // namespace grabwire

@@ -4,9 +4,6 @@
 
 #include <QDir>
 #include <QFileDialog>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace grabwire {
 
@@ -51,25 +48,11 @@ void TWindowsPresenter::ShowTextWindow(const QString& AText)
 
 void TWindowsPresenter::Keep(std::unique_ptr<TCustomEditForm> AWindow)
 {
-    TCustomEditForm* shown = AWindow.get();
-    // A closed window goes once its close has been handled.
-    QObject::connect(shown, &TCustomGRWForm::Closed, shown, [this, shown] {
-        QTimer::singleShot(0, shown, [this, shown] { Forget(shown); });
-    });
-    FWindows.push_back(std::move(AWindow));
-    shown->show();
+    TCustomEditForm& shown = FWindows.Keep(std::move(AWindow));
+    shown.show();
     // In front of all windows once.
-    shown->raise();
-    shown->activateWindow();
-}
-
-void TWindowsPresenter::Forget(TCustomEditForm* AWindow)
-{
-    const auto found = std::find_if(FWindows.begin(), FWindows.end(),
-                                    [&](const auto& AOpen) { return AOpen.get() == AWindow; });
-    if (found != FWindows.end()) {
-        FWindows.erase(found);
-    }
+    shown.raise();
+    shown.activateWindow();
 }
 
 QStringList TWindowsPresenter::AskForFiles()

@@ -26,16 +26,18 @@ public:
     void ShowUpdateWindow(IPtr<IVersion> AVersion) override;
 
     // The send windows open now.
-    const std::vector<std::unique_ptr<TCustomEditForm>>& Windows() const { return FWindows; }
+    const std::vector<std::unique_ptr<TCustomEditForm>>& Windows() const
+    {
+        return FWindows.Items();
+    }
 
 private:
     // Shows the window and keeps it until it closes.
     void Keep(std::unique_ptr<TCustomEditForm> AWindow);
-    void Forget(TCustomEditForm* AWindow);
 
     IPtr<IConfig> FConfig;
     TSendCommands FCommands;
-    std::vector<std::unique_ptr<TCustomEditForm>> FWindows;
+    TOpenWindows<TCustomEditForm> FWindows;
 };
 
 } // namespace grabwire

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QMouseEvent>
@@ -101,6 +102,23 @@ TEST_F(LinksFormTest, TheCheckBox_Should_SwitchTheWindowsOff_OnlyWhenChecked)
     const auto stored = MakeIntf<TGrabwireConfig>();
     stored->Load();
     EXPECT_TRUE(stored->GetSilentMode());
+}
+
+TEST_F(LinksFormTest, ThePresenter_Should_FreeEachWindowOnceItIsClosed)
+{
+    const auto presenter = MakeIntf<TLinksPresenter>(FConfig);
+    presenter->ShowLinks(Answer());
+    presenter->ShowLinks(Answer());
+    ASSERT_EQ(presenter->OpenWindows(), 2);
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* links = qobject_cast<TLinksForm*>(window);
+            links != nullptr && links->isVisible()) {
+            links->close();
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter->OpenWindows(), 1);
 }
 
 } // namespace

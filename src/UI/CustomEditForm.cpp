@@ -403,13 +403,26 @@ void TCustomEditForm::mousePressEvent(QMouseEvent* AEvent)
         TCustomGRWForm::mousePressEvent(AEvent);
         return;
     }
-    // The edge band resizes the borderless window, the rest of the background moves it.
-    const Qt::Edges edges = EdgesAt(AEvent->position().toPoint(), size());
+    // The edge band resizes the borderless window, the rest of the background moves it. A
+    // press that a control let pass (a panel, a label, the picture) moves nothing.
+    const QPoint at = AEvent->position().toPoint();
+    const Qt::Edges edges = EdgesAt(at, size());
     if (edges) {
         window->startSystemResize(edges);
-    } else {
+    } else if (IsMoveHandle(childAt(at))) {
         window->startSystemMove();
     }
+}
+
+bool TCustomEditForm::IsOwnWidget(const QObject* AObject) const
+{
+    const auto* widget = qobject_cast<const QWidget*>(AObject);
+    return widget != nullptr && widget->window() == this;
+}
+
+bool TCustomEditForm::IsMoveHandle(const QWidget* AWidget) const
+{
+    return AWidget == nullptr || AWidget == &pnlBG || AWidget == &pnlTop || AWidget == &pnlBottom;
 }
 
 bool TCustomEditForm::eventFilter(QObject* AWatched, QEvent* AEvent)
@@ -417,9 +430,7 @@ bool TCustomEditForm::eventFilter(QObject* AWatched, QEvent* AEvent)
     const QEvent::Type type = AEvent->type();
     if (type == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(AEvent);
-        auto* target = qobject_cast<QWidget*>(AWatched);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && target != nullptr
-            && target->window() == this) {
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && IsOwnWidget(AWatched)) {
             FEscDown = true;
         }
         return TCustomGRWForm::eventFilter(AWatched, AEvent);

@@ -112,6 +112,12 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
+    // Whether a press on AWidget (null: the window's own margin) moves the window: only the
+    // background and the two bars do.
+    bool IsMoveHandle(const QWidget* AWidget) const;
+    // Whether AObject is this window or one of its controls (the application-wide filter sees
+    // the events of every window).
+    bool IsOwnWidget(const QObject* AObject) const;
 
 private:
     void FillServers();

@@ -5,6 +5,7 @@
 #include "UI/ImageEditor/ClipboardImage.h"
 #include "UI/ImageEditor/GraphicObjectList.h"
 #include "UI/ImageEditor/History.h"
+#include "UI/ImageEditor/TextTools.h"
 #include "UI/ImageEditor/ToolParams.h"
 #include "UI/KeyMatch.h"
 #include "Utils/BitmapFiles.h"
@@ -72,6 +73,26 @@ QIcon ColorSwatch(TAlphaColor AColor, int ASize = 0)
         painter.drawEllipse(QPointF(12, 12), radius, radius);
     }
     return QIcon(pixmap);
+}
+
+// The keys a text being typed takes for itself: copy, cut, paste, select all and undo.
+bool IsTextEditingKey(const QKeyEvent& AEvent)
+{
+    const Qt::KeyboardModifiers modifiers
+        = AEvent.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (modifiers != Qt::ControlModifier) {
+        return false;
+    }
+    switch (AEvent.key()) {
+    case Qt::Key_C:
+    case Qt::Key_X:
+    case Qt::Key_V:
+    case Qt::Key_A:
+    case Qt::Key_Z:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void SetupToolButton(QPushButton& AButton, const char* AName, const QString& AText, bool ACheckable)
@@ -319,12 +340,12 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
     FEditor.SetOnScale([this] {
         btnScale.setText(QStringLiteral("%1%").arg(std::lround(FEditor.Scale() * 100)));
     });
+    FEditor.SetOnBigImageQuestion([this] { return AskBigImage(); });
     FEditor.SetOnText([this](TGraphicObj*, QString&) {
         UpdateTools();
         UpdateSizePreview();
         return true;
     });
-    FEditor.installEventFilter(this);
 
     tmrCanClose.setSingleShot(true);
     tmrCanClose.setInterval(CanCloseMs);
@@ -333,7 +354,6 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
 
 TEditImageForm::~TEditImageForm()
 {
-    FEditor.removeEventFilter(this);
     edtWidth.removeEventFilter(this);
     edtHeight.removeEventFilter(this);
 }
@@ -506,12 +526,12 @@ void TEditImageForm::UpdateTools()
         btnResize.setChecked(false);
     }
     const bool resizing = btnResize.isChecked();
+    // Exactly one of Move and the drawing tools shows as active, whatever changed the tool
+    // (a button, a Ctrl-press that grabbed an object, the resize panel).
     btnMove.setChecked(tool == gtNone && !resizing);
-    if (resizing) {
-        for (int kind = gtLine; kind <= gtNumber; ++kind) {
-            if (QPushButton* button = ToolButton(static_cast<TGraphic>(kind))) {
-                button->setChecked(false);
-            }
+    for (int kind = gtLine; kind <= gtNumber; ++kind) {
+        if (QPushButton* button = ToolButton(static_cast<TGraphic>(kind))) {
+            button->setChecked(!resizing && kind == tool);
         }
     }
     btnColorPicker.setVisible(TakesColor(ColorTarget()));
@@ -696,7 +716,8 @@ void TEditImageForm::UpdateSizePreview()
     }
     const int format = std::max(0, cmbQuality.currentIndex());
     try {
-        const QString file = SaveBitmap(picture, format, Config().GetPathTemp());
+        const QString file = SaveBitmap(picture, format, Config().GetPathTemp(),
+                                        JpegQualityOf(Config().GetUploadQuality()));
         const bool jpeg = QFileInfo(file).suffix() == QStringLiteral("jpg");
         lblImageFormat.setText(format == ufJPEG
                                    ? QStringLiteral("JPEG")
@@ -717,7 +738,8 @@ bool TEditImageForm::Send()
     const QImage picture = FlattenedPicture();
     QString file;
     try {
-        file = SaveBitmap(picture, std::max(0, cmbQuality.currentIndex()), Config().GetPathTemp());
+        file = SaveBitmap(picture, std::max(0, cmbQuality.currentIndex()), Config().GetPathTemp(),
+                          JpegQualityOf(Config().GetUploadQuality()));
     } catch (const std::exception& E) {
         // Nothing is sent and the window stays open with the work in it.
         VxLogException(E, QStringLiteral(" TEditImageForm.Send "));
@@ -873,8 +895,46 @@ void TEditImageForm::closeEvent(QCloseEvent* AEvent)
     TCustomEditForm::closeEvent(AEvent);
 }
 
+TBigImageAnswer BigImageAnswer(int AModalResult)
+{
+    // YES enlarges the canvas; Cancel pastes nothing; NO, Esc and the close box paste the
+    // picture as it is.
+    switch (AModalResult) {
+    case mrYes:
+        return biaYes;
+    case mrNo:
+        return biaCancel;
+    default:
+        return biaNo;
+    }
+}
+
+TBigImageAnswer TEditImageForm::AskBigImage()
+{
+    const auto question = MakeForm<TConfirmBigImageForm>(this);
+    CentreOver(*question, *this);
+    return BigImageAnswer(question->ShowModal());
+}
+
+bool TEditImageForm::EditingText() const
+{
+    return dynamic_cast<const TGOText*>(FEditor.SelectedObject()) != nullptr;
+}
+
+void TEditImageForm::EndTextEditing()
+{
+    Guarded(" TEditImageForm.EndTextEditing ", [this] {
+        if (FEditor.Controller().SelectAll(false)) {
+            FEditor.update();
+        }
+    });
+    UpdateTools();
+}
+
 bool TEditImageForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
+    // Installed on the whole application (see the base): every event of every window passes
+    // here once.
     const QEvent::Type type = AEvent->type();
     if (AWatched == &FEditor
         && (type == QEvent::MouseButtonPress || type == QEvent::MouseMove
@@ -882,9 +942,25 @@ bool TEditImageForm::eventFilter(QObject* AWatched, QEvent* AEvent)
         EditorMouse(*static_cast<QMouseEvent*>(AEvent));
         return false;
     }
-    // The window's own keys come first, also while the editor has the focus.
-    if (AWatched == &FEditor && type == QEvent::KeyPress) {
-        return WindowShortcut(static_cast<QKeyEvent*>(AEvent));
+    if (type == QEvent::KeyPress && IsOwnWidget(AWatched)) {
+        auto* key = static_cast<QKeyEvent*>(AEvent);
+        if (EditingText()) {
+            // While a text is typed, Esc ends the typing (the window stays) and the editing
+            // keys are the text's own.
+            if (key->key() == Qt::Key_Escape) {
+                if (!key->isAutoRepeat()) {
+                    EndTextEditing();
+                }
+                return true;
+            }
+            if (AWatched == &FEditor && IsTextEditingKey(*key)) {
+                return false;
+            }
+        }
+        // The window's own keys come first, also while the editor has the focus.
+        if (AWatched == &FEditor && WindowShortcut(key)) {
+            return true;
+        }
     }
     if ((AWatched == &edtWidth || AWatched == &edtHeight) && type == QEvent::KeyPress) {
         return SizeFieldKey(*static_cast<QLineEdit*>(AWatched), *static_cast<QKeyEvent*>(AEvent));

@@ -12,6 +12,10 @@
 
 namespace grabwire {
 
+// What the editor does with a picture larger than the canvas, from the big-image question's
+// modal result.
+TBigImageAnswer BigImageAnswer(int AModalResult);
+
 // The window in which a captured picture is annotated and sent: the annotation editor with its
 // tool bar (undo, redo, move, eleven drawing tools, resize, colour), the colour and stroke-size
 // panel, the resize panel, the zoom, the picture format with a live preview of the file size,
@@ -50,6 +54,8 @@ public:
     void ApplyResize();
     // Whether Esc may close the window at once; otherwise the user is asked first.
     bool CanCloseQuietly() const;
+    // Whether a text object is being typed (it is selected and takes the keys).
+    bool EditingText() const;
     void ExpireCanClose() { FCanClose = false; }
     void UpdateSizePreview();
 
@@ -83,6 +89,9 @@ private:
     // The window's keys (duplicate, copy, save, undo, redo, send); true when the key was one.
     bool WindowShortcut(QKeyEvent* AEvent);
     void AskAndSave();
+    void EndTextEditing();
+    // Asks, over the window, whether the canvas grows to a larger pasted picture.
+    TBigImageAnswer AskBigImage();
     // The editor's mouse, as the window follows it.
     void EditorMouse(const QMouseEvent& AEvent);
     // The keys of the width and height fields; true when the key is taken.

@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <QUuid>
 
+#include <algorithm>
+
 #include <png.h>
 
 #include <csetjmp>
@@ -19,9 +21,8 @@ namespace {
 
 // Encoder settings. PNG: the "sub" row filter with zlib's fastest level and run-length
 // matching: screenshots are mostly runs of equal pixels, which this packs as well as slower
-// settings do, in a third of the time on noisy pictures. JPEG: Qt's usual quality.
+// settings do, in a third of the time on noisy pictures.
 constexpr int kPngLevel = 1;
-constexpr int kJpegQuality = 75;
 
 QString NewFileName(const QString& AFolder, const char* AExtension)
 {
@@ -92,27 +93,33 @@ QString WritePng(const QImage& APicture, const QString& AFolder)
     return name;
 }
 
-QString WriteJpeg(const QImage& APicture, const QString& AFolder)
+QString WriteJpeg(const QImage& APicture, const QString& AFolder, int AQuality)
 {
     const QString name = NewFileName(AFolder, ".jpg");
     // JPEG has no alpha channel: the picture is flattened as the screen showed it.
     Write(APicture.hasAlphaChannel() ? APicture.convertToFormat(QImage::Format_RGB32) : APicture,
-          name, "jpeg", kJpegQuality);
+          name, "jpeg", std::clamp(AQuality, 0, 100));
     return name;
 }
 
 } // namespace
 
-QString SaveBitmap(const QImage& APicture, int AFormat, const QString& AFolder)
+int JpegQualityOf(int32_t AUploadQuality)
+{
+    return static_cast<int>(std::clamp<int64_t>(int64_t(AUploadQuality) * 100, 0, 100));
+}
+
+QString SaveBitmap(const QImage& APicture, int AFormat, const QString& AFolder, int AJpegQuality)
 {
     switch (AFormat) {
     case ufPNG:
         return WritePng(APicture, AFolder);
     case ufJPEG:
-        return WriteJpeg(APicture, AFolder);
+        return WriteJpeg(APicture, AFolder, AJpegQuality);
     case ufAuto: {
         // The two encodings are independent: the JPEG runs beside the PNG.
-        auto jpeg = std::async(std::launch::async, [&] { return WriteJpeg(APicture, AFolder); });
+        auto jpeg = std::async(std::launch::async,
+                               [&] { return WriteJpeg(APicture, AFolder, AJpegQuality); });
         QString png;
         try {
             png = WritePng(APicture, AFolder);

@@ -556,6 +556,8 @@ void TEditorController::PasteImage()
     FHistory.Add(haObjectAdd, FGraphicObjectList, object);
     FComposer.Invalidate();
     ObjectListChanged();
+    // A pasted picture is a completed object: the window refreshes what depends on the picture.
+    RaiseOnText();
     Repaint();
 }
 

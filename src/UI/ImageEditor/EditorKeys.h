@@ -19,9 +19,11 @@ enum TEditorKey : uint16_t {
     vkRight = 39,
     vkDown = 40,
     vkDelete = 46,
+    vkA = 65,
     vkC = 67,
     vkV = 86,
     vkX = 88,
+    vkZ = 90,
 };
 
 } // namespace grabwire

@@ -203,13 +203,15 @@ void TImageEditor::mousePressEvent(QMouseEvent* AEvent)
                                    AEvent->position().y());
         });
     }
-    QWidget::mousePressEvent(AEvent);
+    // The press is the editor's: passed on, it would reach the window, which moves itself on
+    // presses that no control takes. The window follows the editor's mouse through its filter.
+    AEvent->accept();
 }
 
 void TImageEditor::mouseMoveEvent(QMouseEvent* AEvent)
 {
     FController->MouseMove(AEvent->modifiers(), AEvent->position().x(), AEvent->position().y());
-    QWidget::mouseMoveEvent(AEvent);
+    AEvent->accept();
 }
 
 void TImageEditor::mouseReleaseEvent(QMouseEvent* AEvent)
@@ -221,9 +223,7 @@ void TImageEditor::mouseReleaseEvent(QMouseEvent* AEvent)
                                  AEvent->position().y());
         });
     }
-    if (button != mbMiddle) {
-        QWidget::mouseReleaseEvent(AEvent);
-    }
+    AEvent->accept();
 }
 
 void TImageEditor::wheelEvent(QWheelEvent* AEvent)

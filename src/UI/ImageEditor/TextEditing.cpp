@@ -182,6 +182,49 @@ int32_t TGOText::VerticalMove(int32_t ADirection) const
 
 bool TGOText::KeyDown(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers AShift)
 {
+    if ((AShift & ModifierKeys) == Qt::ControlModifier && AKeyChar.isNull()) {
+        if (AKey == vkA) {
+            SelectAllText();
+            return true;
+        }
+        if (AKey == vkZ) {
+            return UndoTyping();
+        }
+    }
+    TTypingStep before{FText, FCaretPos};
+    const bool used = EditByKey(AKey, AKeyChar, AShift);
+    if (used && FText != before.Text) {
+        if (FTypingSteps.size() >= MaxTypingSteps) {
+            FTypingSteps.erase(FTypingSteps.begin());
+        }
+        FTypingSteps.push_back(std::move(before));
+    }
+    return used;
+}
+
+void TGOText::SelectAllText()
+{
+    KeepCaretInText();
+    FSelection.Clear(0);
+    FCaretPos = int32_t(FText.size());
+    FSelection.SetSelPos(FCaretPos);
+}
+
+bool TGOText::UndoTyping()
+{
+    if (FTypingSteps.empty()) {
+        return false;
+    }
+    const TTypingStep step = std::move(FTypingSteps.back());
+    FTypingSteps.pop_back();
+    FCaretPos = step.CaretPos;
+    FSelection.Clear(FCaretPos);
+    SetText(step.Text);
+    return true;
+}
+
+bool TGOText::EditByKey(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers AShift)
+{
     const Qt::KeyboardModifiers mods = AShift & ModifierKeys;
     const bool shiftHeld = mods.testFlag(Qt::ShiftModifier);
     KeepCaretInText();

@@ -121,6 +121,9 @@ void TGOText::SetSelected(bool AValue)
     if (!AValue && !FSelection.IsEmpty()) {
         FSelection.Clear(FCaretPos);
     }
+    if (!AValue) {
+        FTypingSteps.clear();
+    }
 }
 
 void TGOText::SetSize(uint8_t AValue)

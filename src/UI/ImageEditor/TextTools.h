@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -33,6 +34,12 @@ private:
     std::unique_ptr<QTimer> FTimer;
     int32_t FTag = -1;
     std::function<void()> FOnTick;
+};
+
+// The text before one editing key, for Ctrl+Z while the object is being edited.
+struct TTypingStep {
+    QString Text;
+    int32_t CaretPos;
 };
 
 // A text box typed directly on the picture: coloured text without background. A click makes a
@@ -92,9 +99,17 @@ protected:
     TCaretTimer FCaretTmr;
     bool FAutoWidth = false;
     TTextSelectionRange FSelection;
+    // The typing of the present editing, undone step by step; gone when the editing ends (the
+    // editor's own history then takes over).
+    std::vector<TTypingStep> FTypingSteps;
 
 private:
+    static constexpr size_t MaxTypingSteps = 200;
+
     // Editing steps of KeyDown (TextEditing.cpp).
+    bool EditByKey(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers AShift);
+    void SelectAllText();
+    bool UndoTyping();
     void DeleteSelection();
     void InsertAtCaret(const QString& AValue);
     void MoveCaret(int32_t APos, bool AShift);

@@ -8,7 +8,10 @@
 
 #include "Classes/Config.h"
 #include "TestEnvironment.h"
+#include "UI/ImageEditor/GraphicObjectList.h"
+#include "UI/ImageEditor/TextTools.h"
 #include "UI/ImageEditor/ToolParams.h"
+#include "Utils/BitmapFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -43,6 +47,46 @@ QImage NoisyPicture()
     }
     return picture;
 }
+
+// The user's hand on a widget: presses, drags and keys sent as the window system sends them.
+void Mouse(QWidget& AWidget, QEvent::Type AType, const QPoint& AAt, Qt::MouseButtons AHeld)
+{
+    const QPointF global = AWidget.mapToGlobal(QPointF(AAt));
+    QMouseEvent event(AType, QPointF(AAt), global,
+                      AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, AHeld,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&AWidget, &event);
+}
+
+void Drag(QWidget& AWidget, const QPoint& AFrom, const QPoint& ATo)
+{
+    Mouse(AWidget, QEvent::MouseButtonPress, AFrom, Qt::LeftButton);
+    Mouse(AWidget, QEvent::MouseMove, (AFrom + ATo) / 2, Qt::LeftButton);
+    Mouse(AWidget, QEvent::MouseMove, ATo, Qt::LeftButton);
+    Mouse(AWidget, QEvent::MouseButtonRelease, ATo, Qt::NoButton);
+}
+
+void Key(QWidget& AWidget, int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier,
+         const QString& AText = QString())
+{
+    QKeyEvent press(QEvent::KeyPress, AKey, AModifiers, AText);
+    QCoreApplication::sendEvent(&AWidget, &press);
+    QKeyEvent release(QEvent::KeyRelease, AKey, AModifiers, AText);
+    QCoreApplication::sendEvent(&AWidget, &release);
+}
+
+// Counts the mouse presses that reach a widget.
+class PressCounter : public QObject {
+public:
+    int Presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* AEvent) override
+    {
+        Presses += AEvent->type() == QEvent::MouseButtonPress ? 1 : 0;
+        return false;
+    }
+};
 
 class EditImageFormTest : public ::testing::Test {
 protected:
@@ -260,6 +304,204 @@ TEST_F(EditImageFormTest, Esc_Should_AskFirst_OnlyAfterTenMinutes)
             EXPECT_FALSE(form->isVisible());
         }
     }
+}
+
+} // namespace
+} // namespace grabwire
+
+namespace grabwire {
+namespace {
+
+// The middle of the editor, where the picture lies.
+QPoint Middle(const TEditImageForm& AForm)
+{
+    return AForm.FEditor.rect().center();
+}
+
+TEST_F(EditImageFormTest, DragInThePicture_Should_Draw_AndNeverReachTheWindow)
+{
+    FConfig->SetLastTool(gtRectangle);
+    const auto form = Open();
+    form->show();
+    PressCounter background;
+    form->pnlBG.installEventFilter(&background);
+    const QPoint middle = Middle(*form);
+    Drag(form->FEditor, middle - QPoint(40, 30), middle + QPoint(40, 30));
+    EXPECT_EQ(background.Presses, 0) << "the press climbed to the window, which moves itself";
+    EXPECT_EQ(form->FEditor.GraphicObjectList().Count(), 1);
+    form->pnlBG.removeEventFilter(&background);
+}
+
+TEST_F(EditImageFormTest, Esc_Should_Close_AfterAClickInThePicture)
+{
+    FConfig->SetLastTool(11);
+    const auto form = Open();
+    form->show();
+    const QPoint middle = Middle(*form);
+    Mouse(form->FEditor, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Mouse(form->FEditor, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    Key(form->FEditor, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->EscPressed());
+}
+
+TEST_F(EditImageFormTest, TypingAText_Should_KeepItsKeys_AndEscEndsTheTypingFirst)
+{
+    FConfig->SetLastTool(gtText);
+    const auto form = Open();
+    form->show();
+    const QPoint middle = Middle(*form);
+    Mouse(form->FEditor, QEvent::MouseButtonPress, middle, Qt::LeftButton);
+    Mouse(form->FEditor, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    ASSERT_TRUE(form->EditingText());
+    for (const char* letter : {"a", "b", "c"}) {
+        Key(form->FEditor, Qt::Key_A + (letter[0] - 'a'), Qt::NoModifier,
+            QString::fromLatin1(letter));
+    }
+    auto* text = dynamic_cast<TGOText*>(form->FEditor.SelectedObject());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Text(), QStringLiteral("abc"));
+
+    // Ctrl+A and Ctrl+C copy the text, not the picture.
+    QApplication::clipboard()->clear();
+    Key(form->FEditor, Qt::Key_A, Qt::ControlModifier);
+    Key(form->FEditor, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(FCopiedTips, 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc"));
+    // Ctrl+X cuts it, Ctrl+Z brings the typing back step by step, Ctrl+V pastes.
+    Key(form->FEditor, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text->Text(), QString());
+    Key(form->FEditor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->Text(), QStringLiteral("abc"));
+    Key(form->FEditor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text->Text(), QStringLiteral("ab"));
+    Key(form->FEditor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(text->Text(), QStringLiteral("ababc"));
+    EXPECT_EQ(form->FEditor.GraphicObjectList().Count(), 1);
+
+    // Esc ends the typing and the window stays; the next Esc closes it.
+    Key(form->FEditor, Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->EditingText());
+    EXPECT_FALSE(form->EscPressed());
+    Key(form->FEditor, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(EditImageFormTest, ToolState_Should_ShowExactlyOneActiveButton)
+{
+    FConfig->SetLastTool(gtArrow);
+    const auto form = Open();
+    const auto active = [&form] {
+        std::vector<QString> names;
+        for (QPushButton* button :
+             {&form->btnMove, &form->btnArrow, &form->btnSimpleText, &form->btnText,
+              &form->btnNumber, &form->btnLine, &form->btnRectangle, &form->btnEllipse,
+              &form->btnMarker, &form->btnPen, &form->btnBlur, &form->btnCrop}) {
+            if (button->isChecked()) {
+                names.push_back(button->objectName());
+            }
+        }
+        return names;
+    };
+    using Names = std::vector<QString>;
+    EXPECT_EQ(active(), Names{QStringLiteral("btnArrow")});
+    form->btnMove.click();
+    EXPECT_EQ(form->FEditor.Graphic(), gtNone);
+    EXPECT_EQ(active(), Names{QStringLiteral("btnMove")});
+    // The tool pressed after Move is active at the first click.
+    form->btnArrow.click();
+    EXPECT_EQ(form->FEditor.Graphic(), gtArrow);
+    EXPECT_EQ(active(), Names{QStringLiteral("btnArrow")});
+
+    // A Ctrl-press grabs a line drawn earlier and switches to moving.
+    form->show();
+    form->btnLine.click();
+    const QPoint middle = Middle(*form);
+    Drag(form->FEditor, middle - QPoint(50, 0), middle + QPoint(50, 0));
+    ASSERT_EQ(form->FEditor.GraphicObjectList().Count(), 1);
+    form->btnArrow.click();
+    form->FEditor.Controller().SelectAll(false);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(middle),
+                      form->FEditor.mapToGlobal(QPointF(middle)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ControlModifier);
+    QCoreApplication::sendEvent(&form->FEditor, &press);
+    Mouse(form->FEditor, QEvent::MouseButtonRelease, middle, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->FEditor.Graphic(), gtNone);
+    EXPECT_EQ(active(), Names{QStringLiteral("btnMove")});
+}
+
+TEST_F(EditImageFormTest, PastingALargerPicture_Should_AskAndDoWhatTheAnswerSays)
+{
+    EXPECT_EQ(BigImageAnswer(mrYes), biaYes);
+    EXPECT_EQ(BigImageAnswer(mrNo), biaCancel);
+    EXPECT_EQ(BigImageAnswer(mrCancel), biaNo);
+    EXPECT_EQ(BigImageAnswer(mrNone), biaNo);
+
+    const struct {
+        const char* Name;
+        std::function<void(TConfirmBigImageForm&)> Answer;
+        QSize Canvas;
+        int Objects;
+    } cases[] = {
+        {"YES enlarges", [](TConfirmBigImageForm& AQ) { AQ.btnOk.click(); }, QSize(400, 300), 1},
+        {"NO pastes as it is", [](TConfirmBigImageForm& AQ) { AQ.btnNo.click(); }, QSize(320, 200),
+         1},
+        {"Cancel pastes nothing", [](TConfirmBigImageForm& AQ) { AQ.btnCancel.click(); },
+         QSize(320, 200), 0},
+        {"the close box pastes as it is", [](TConfirmBigImageForm& AQ) { AQ.btnClose.click(); },
+         QSize(320, 200), 1},
+    };
+    for (const auto& c : cases) {
+        FConfig->SetLastTool(11);
+        const auto form = Open();
+        form->show();
+        const QString sizeLine = form->lblImageInfo.text();
+        QImage pasted(400, 300, QImage::Format_RGB32);
+        pasted.fill(Qt::yellow);
+        QApplication::clipboard()->setImage(pasted);
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            auto* question = dynamic_cast<TConfirmBigImageForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(question, nullptr) << c.Name;
+            asked = true;
+            c.Answer(*question);
+        });
+        Key(form->FEditor, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(asked) << c.Name;
+        EXPECT_EQ(form->FEditor.Bitmap().size(), c.Canvas) << c.Name;
+        EXPECT_EQ(form->FEditor.GraphicObjectList().Count(), c.Objects) << c.Name;
+        if (c.Canvas != QSize(320, 200)) {
+            EXPECT_NE(form->lblImageInfo.text(), sizeLine) << c.Name;
+            EXPECT_TRUE(form->lblImageInfo.text().contains(QStringLiteral("400x300"))) << c.Name;
+        }
+    }
+}
+
+TEST_F(EditImageFormTest, JpegQuality_Should_FollowTheSetting)
+{
+    const struct {
+        int32_t Setting;
+        int Quality;
+    } qualities[] = {{8, 100}, {1, 100}, {0, 0}, {-3, 0}, {1000000000, 100}};
+    for (const auto& q : qualities) {
+        EXPECT_EQ(JpegQualityOf(q.Setting), q.Quality) << q.Setting;
+    }
+    // The window writes its JPEG with the setting: the lowest quality makes a far smaller file.
+    std::vector<qint64> sizes;
+    for (const int32_t setting : {1, 0}) {
+        FUploads.clear();
+        FConfig->SetUploadQuality(setting);
+        const auto form = Open(NoisyPicture());
+        form->show();
+        form->cmbQuality.setCurrentIndex(ufJPEG);
+        form->SendAndClose();
+        ASSERT_EQ(FUploads.size(), 1u);
+        sizes.push_back(QFileInfo(FUploads[0]->GetFilePath()).size());
+        QFile::remove(FUploads[0]->GetFilePath());
+    }
+    EXPECT_LT(sizes[1] * 3, sizes[0]);
 }
 
 } // namespace

@@ -9,10 +9,10 @@ packages=(
     # libraries
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libpugixml-dev libpcre2-dev libpng-dev
-    libxcb1-dev libxcb-xinput-dev libx11-xcb-dev
+    libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libx11-xcb-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth xdotool xclip openbox trayer x11-utils fonts-dejavu-core
+    xvfb xauth xdotool xclip openbox trayer x11-utils xcompmgr fonts-dejavu-core
     # archiver, service stand-in and test proxy
     p7zip-full python3 python3-pyftpdlib python3-qrcode tinyproxy curl
     # reference encoder of the picture-saving benchmark

@@ -70,7 +70,7 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
     , edtPassword(&pnlSettings)
     , FConfig(std::move(AConfig))
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    UseShadowMargin();
     setMinimumSize(MinWidth, MinHeight);
     resize(MinWidth, MinHeight);
 
@@ -320,13 +320,12 @@ void TCustomEditForm::ToggleMaximized()
 {
     if (isMaximized()) {
         showNormal();
-        setContentsMargins(Padding, Padding, Padding, Padding);
         SetStyle(btnRestore, "btn_sys_maximize");
     } else {
         showMaximized();
-        setContentsMargins(0, 0, 0, 0);
         SetStyle(btnRestore, "btn_sys_restore");
     }
+    ApplyShadowMargin();
 }
 
 Qt::Edges TCustomEditForm::EdgesAt(const QPoint& AAt, const QSize& ASize)

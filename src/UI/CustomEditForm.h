@@ -64,7 +64,7 @@ public:
     void SendAndClose();
     bool Sent() const { return FSend; }
     bool EscPressed() const { return FEscPressed; }
-    // Maximizes or restores the window (padding 0 while maximized, 20 otherwise).
+    // Maximizes or restores the window (no shadow margin while maximized).
     void ToggleMaximized();
     // The edges a press at AAt of a window of ASize resizes; none inside the edge band.
     static Qt::Edges EdgesAt(const QPoint& AAt, const QSize& ASize);

@@ -1,11 +1,13 @@
 #include "UI/CustomForm.h"
 
+#include "Platform/CompositorWatch.h"
 #include "UI/TrayIcon.h"
 #include "Utils/Localizer.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPainter>
 
 namespace grabwire {
 
@@ -68,6 +70,48 @@ void TCustomGRWForm::SetModalResult(int AResult)
     FModalResult = AResult;
     if (FModalLoop != nullptr && AResult != mrNone) {
         FModalLoop->quit();
+    }
+}
+
+int TCustomGRWForm::ShadowMargin() const
+{
+    return FShadowMargin && CompositorWatch().Active() && !isMaximized() ? Padding : 0;
+}
+
+void TCustomGRWForm::UseShadowMargin()
+{
+    FShadowMargin = true;
+    // Always translucent: the window's surface is made once, and a compositing manager may
+    // start later.
+    setAttribute(Qt::WA_TranslucentBackground);
+    connect(&CompositorWatch(), &TCompositorWatch::ActiveChanged, this,
+            &TCustomGRWForm::ApplyShadowMargin);
+    ApplyShadowMargin();
+}
+
+void TCustomGRWForm::ApplyShadowMargin()
+{
+    const int margin = ShadowMargin();
+    setContentsMargins(margin, margin, margin, margin);
+    update();
+}
+
+void TCustomGRWForm::changeEvent(QEvent* AEvent)
+{
+    QWidget::changeEvent(AEvent);
+    if (FShadowMargin && AEvent->type() == QEvent::WindowStateChange) {
+        ApplyShadowMargin();
+    }
+}
+
+void TCustomGRWForm::paintEvent(QPaintEvent* AEvent)
+{
+    QWidget::paintEvent(AEvent);
+    if (FShadowMargin && !CompositorWatch().Active()) {
+        // Nothing shows through without a compositing manager: the corners the panels leave
+        // get the window's colour instead of black.
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Window));
     }
 }
 

@@ -23,8 +23,9 @@ enum TModalResult : int {
 };
 
 // The base of every window: the program's window icon, a hint manager, the texts hook and the
-// padding of 20 around the content. Windows are built through MakeForm, which applies their
-// texts once they are complete.
+// padding of 20 around the content (for a window with a shadow margin only while a compositing
+// manager shows it). Windows are built through MakeForm, which applies their texts once they
+// are complete.
 class TCustomGRWForm : public QWidget {
     Q_OBJECT
 
@@ -53,14 +54,27 @@ public:
     void SetModalResult(int AResult);
     int ModalResult() const { return FModalResult; }
 
+    // The padding a window with a shadow margin has now: Padding while a compositing manager
+    // runs and the window is not maximized, else 0.
+    int ShadowMargin() const;
+
 Q_SIGNALS:
     void Closed();
 
 protected:
+    // Makes a frameless window translucent with a shadow margin. Without a compositing manager
+    // the X server shows transparent pixels black, so the window then has no margin and paints
+    // itself opaque; it follows a manager that starts or stops while it is open.
+    void UseShadowMargin();
+    // Sets the padding to ShadowMargin() and repaints.
+    void ApplyShadowMargin();
     void closeEvent(QCloseEvent* AEvent) override;
+    void changeEvent(QEvent* AEvent) override;
+    void paintEvent(QPaintEvent* AEvent) override;
 
 private:
     std::unique_ptr<THintManager> FHintManager;
+    bool FShadowMargin = false;
     int FModalResult = mrNone;
     QEventLoop* FModalLoop = nullptr;
 };

@@ -47,7 +47,7 @@ TDialogFrame::TDialogFrame(QWidget* AParent, int ATitleHeight)
     , imgLogo(&pnlTop)
     , btnClose(&pnlTop)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    UseShadowMargin();
     pnlBG.setObjectName(QStringLiteral("pnlBG"));
     SetStyle(pnlBG, "panelwithglow");
     pnlTop.setObjectName(QStringLiteral("pnlTop"));

@@ -610,6 +610,7 @@ void TEditImageForm::RefreshColorPictures()
 void TEditImageForm::ShowColorPanel(bool AShown)
 {
     if (AShown) {
+        pnlColorPicker.ensurePolished();
         pnlColorPicker.adjustSize();
         const QPoint at = btnColorPicker.mapTo(
             &pnlBG, QPoint(btnColorPicker.width() / 2, btnColorPicker.height()));
@@ -622,6 +623,7 @@ void TEditImageForm::ShowColorPanel(bool AShown)
 void TEditImageForm::ShowResizePanel(bool AShown)
 {
     if (AShown) {
+        pnlResize.ensurePolished();
         pnlResize.adjustSize();
         const QPoint at
             = btnResize.mapTo(&pnlBG, QPoint(btnResize.width() / 2, btnResize.height()));

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The image edit window on a real desktop (Xvfb, openbox, no compositor), used as a user does:
+# a capture opens it at its normal size; the user picks tools in its title bar, drags in the
+# picture, presses Esc, pastes a larger picture and answers the question, and sends. What the
+# service stand-in received is checked pixel by pixel.
+# Usage: edit_window_e2e.sh <path to grabwire>
+set -euo pipefail
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+source "$here/desktop_session.sh"
+desktop_start 1280x800
+eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
+pids+=("$GRABWIRE_STUB_PID")
+settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
+log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat $log_glob >&2 2>/dev/null || true
+    exit 1
+}
+log_count() { cat $log_glob 2>/dev/null | grep -ac -F -- "$1" || true; }
+wait_log_count() {
+    for _ in $(seq 300); do
+        [ "$(log_count "$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "the log never showed \"$1\" $2 times"
+}
+stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
+upload_count() { stub /_stub/uploads | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }
+
+# The picture of the last upload, fetched through the link the service answered with.
+fetch_last_upload() {
+    local code
+    code=$(grep -ao '<code>[^<]*</code>' $log_glob | tail -n 1 | sed 's/<[^>]*>//g')
+    [ -n "$code" ] || fail "no code in the service's answer"
+    curl -sf -o "$1" "http://$GRABWIRE_SERVICE_HOST/f/$code" || fail "cannot fetch /f/$code"
+}
+# picture_info FILE: "WIDTH HEIGHT REDPIXELS" (red: the default drawing colour).
+picture_info() {
+    local size
+    size=$(identify -format '%w %h' "$1") || fail "not a picture: $1"
+    echo "$size $(convert "$1" -depth 8 rgb:- | python3 -c '
+import sys
+data = sys.stdin.buffer.read()
+print(sum(1 for i in range(0, len(data), 3)
+          if data[i] > 180 and data[i + 1] < 70 and data[i + 2] < 70))')"
+}
+
+# Hotkey 1, a region dragged and Enter: the edit window "Grabwire (1)", active, at normal size.
+capture_to_edit_window() {
+    xdotool key super+a
+    wait_window "Grabwire capture" >/dev/null
+    xdotool mousemove 300 200 mousedown 1 mousemove 500 300 mousemove 700 450 mouseup 1 key Return
+    wait_gone "Grabwire capture"
+    edit_window=$(wait_window "Grabwire \(1\)")
+    sleep 0.5
+    xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+    eval "$(xdotool getwindowgeometry --shell "$edit_window")"
+    wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
+    # The middle of the picture: the editor lies between the 55 pixel title bar and the 85 pixel
+    # bottom bar, inside whatever margin the window has.
+    px=$((wx + ww / 2))
+    py=$((wy + (wh + 55 - 85) / 2))
+}
+
+# The tool buttons of the title bar, left to right, as "x" centres: runs of button faces on the
+# blue bar, found in a screenshot.
+tool_buttons() {
+    import -window root "$root/shot.png"
+    convert "$root/shot.png" -depth 8 rgb:- | python3 -c '
+import sys
+wx, wy, ww, wh, width = (int(v) for v in sys.argv[1:])
+data = sys.stdin.buffer.read()
+def px(x, y):
+    i = (y * width + x) * 3
+    return data[i], data[i + 1], data[i + 2]
+def blue(p):
+    return abs(p[0] - 0x2f) < 12 and abs(p[1] - 0x86) < 12 and abs(p[2] - 0xd8) < 12
+# The title bar starts at the first blue row down the middle of the window.
+cx = wx + ww // 2
+top = next(y for y in range(wy, wy + wh) if blue(px(cx, y)))
+y = top + 27
+runs, start = [], None
+for x in range(wx, wx + ww):
+    if not blue(px(x, y)):
+        start = x if start is None else start
+    elif start is not None:
+        if 24 <= x - start <= 52:
+            runs.append((start + x) // 2)
+        start = None
+print(" ".join(str(r) for r in runs), top + 27)
+' "$wx" "$wy" "$ww" "$wh" 1280
+}
+# click_tool INDEX: clicks the tool button at that place (0 undo, 1 redo, 2 move, 3 arrow, ...
+# 8 rectangle ...).
+click_tool() {
+    local buttons ty
+    read -r -a buttons <<<"$(tool_buttons)"
+    ty=${buttons[-1]}
+    [ "${#buttons[@]}" -ge 16 ] || fail "only $((${#buttons[@]} - 1)) tool buttons found"
+    xdotool mousemove "${buttons[$1]}" "$ty" click 1
+    sleep 0.3
+}
+tool_move=2
+tool_rectangle=8
+
+desktop_window_manager
+
+# A first run writes the settings; the user then starts with the rectangle tool and silences
+# the links window.
+"$program" &
+running=$!
+pids+=("$running")
+wait_log_count "Event loop running" 1
+kill -TERM "$running"
+wait "$running" || fail "the first run ended with $?"
+sed -i -e 's/SilentMode="False"/SilentMode="True"/' -e 's/ Tool="[0-9]*"/ Tool="3"/' "$settings"
+grep -q ' Tool="3"' "$settings" || fail "no tool setting to change"
+
+"$program" &
+running=$!
+pids+=("$running")
+wait_log_count "Event loop running" 2
+
+# Move, then the rectangle tool again (one click must take it), then a drag in the picture of
+# the normal-sized window: the window stays where it is and the served picture has the frame.
+capture_to_edit_window
+click_tool $tool_move
+click_tool $tool_rectangle
+xdotool mousemove $((px - 80)) $((py - 50)) mousedown 1 mousemove $((px - 20)) $((py - 10)) \
+    mousemove $((px + 80)) $((py + 50)) mouseup 1
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$edit_window")"
+[ "$X,$Y" = "$wx,$wy" ] || fail "the drag moved the window from $wx,$wy to $X,$Y"
+uploads_before=$(upload_count)
+xdotool key ctrl+Return
+wait_gone "Grabwire \(1\)"
+wait_log_count "TWebOperation.UploadFile.Response" 1
+[ "$(upload_count)" -gt "$uploads_before" ] || fail "nothing was sent"
+fetch_last_upload "$root/first.png"
+read -r w h red <<<"$(picture_info "$root/first.png")"
+[ "$w x $h" = "400 x 250" ] || fail "the served picture is $w x $h"
+[ "$red" -gt 300 ] || fail "the served picture has no rectangle ($red red pixels)"
+echo "ok: a drag in the picture draws (after Move and one click on the tool); the window stays"
+
+# One click in the picture, then Esc: the window closes and sends nothing.
+capture_to_edit_window
+xdotool mousemove "$px" "$py" click 1
+sleep 0.3
+uploads_before=$(upload_count)
+xdotool key Escape
+wait_gone "Grabwire \(1\)"
+sleep 0.5
+[ "$(upload_count)" = "$uploads_before" ] || fail "Esc sent the picture"
+echo "ok: Esc closes the window after a click in the picture"
+
+# A larger picture pasted: the question comes, YES enlarges the canvas, the upload has it.
+convert -size 900x600 xc:'#20a040' "$root/large.png"
+xclip -selection clipboard -t image/png -i "$root/large.png"
+capture_to_edit_window
+click_tool $tool_move
+xdotool mousemove "$px" "$py" click 1
+xdotool key ctrl+v
+question=""
+for _ in $(seq 100); do
+    question=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+        xwininfo -id "$id" | grep -Eq 'Width: 4[0-4][0-9]$' && echo "$id"; done | head -n 1 || true)
+    [ -n "$question" ] && break
+    sleep 0.1
+done
+[ -n "$question" ] || fail "no question about the larger picture"
+sleep 0.3
+xdotool windowactivate --sync "$question" 2>/dev/null || true
+xdotool key space
+for _ in $(seq 50); do xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
+xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+xdotool key ctrl+Return
+wait_gone "Grabwire \(1\)"
+wait_log_count "TWebOperation.UploadFile.Response" 2
+fetch_last_upload "$root/pasted.png"
+read -r w h red <<<"$(picture_info "$root/pasted.png")"
+[ "$w x $h" = "900 x 600" ] || fail "the canvas was not enlarged: $w x $h"
+echo "ok: a larger pasted picture is asked about, and YES enlarges the canvas"
+
+kill -TERM "$running"
+wait "$running" || fail "the program ended with $?"
+echo "PASS"

@@ -125,7 +125,7 @@ const TPersistClass& TGrabwireConfig::StaticPersistClass()
 
 TGrabwireConfig::TGrabwireConfig()
     : TInterfacedObjectADC(true)
-    , FUploadServers(MakeOwned<TUploadServerList>())
+    , FUploadServers(MakeIntf<TUploadServerList>())
 {
     TObjectPersist::SetDefault(this);
     FFileName = GetPathAppData() + QStringLiteral("Grabwire.cfg");

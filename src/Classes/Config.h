@@ -168,7 +168,7 @@ private:
     bool FShowZoomTool = false;
     bool FShowSizePane = false;
     QString FWebCookie;
-    TOwned<TUploadServerList> FUploadServers;
+    IPtr<TUploadServerList> FUploadServers;
     int32_t FUploadQuality = 0;
     int32_t FUploadFormat = 0;
     QString FUploadFolders;

@@ -59,7 +59,7 @@ bool TPromoRect::Contains(int32_t AX, int32_t AY) const
 // --- TPromoMap ----------------------------------------------------------------------------
 
 TPromoMap::TPromoMap()
-    : TInterfacedObjectList<TPromoRect>(true, false)
+    : TInterfacedObjectList<TPromoRect>(true)
 {
 }
 
@@ -97,7 +97,7 @@ QString TPromoMap::URLAt(int32_t AX, int32_t AY)
 // --- TPromoData ---------------------------------------------------------------------------
 
 TPromoData::TPromoData()
-    : FMap(MakeOwned<TPromoMap>())
+    : FMap(MakeIntf<TPromoMap>())
 {
     TObjectPersist::SetDefault(this);
 }

@@ -71,7 +71,7 @@ private:
 
     QImage FImage;
     QString FImageURL;
-    TOwned<TPromoMap> FMap;
+    IPtr<TPromoMap> FMap;
     int32_t FSpaceLeft = 0;
     int32_t FSpaceTotal = 0;
     int32_t FSpaceUsed = 0;

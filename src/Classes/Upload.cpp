@@ -3,15 +3,13 @@
 namespace grabwire {
 
 TUploadServer::TUploadServer()
-    : TInterfacedObjectADC(false)
 {
 }
 
 TUploadServer::TUploadServer(TUploadServerType AKind, const QString& AName, const QString& ABaseURL,
                              const QString& AURL, const QString& APath, const QString& AUser,
                              const QString& APassword, bool APassive)
-    : TInterfacedObjectADC(false)
-    , FKind(AKind)
+    : FKind(AKind)
     , FName(AName)
     , FPassword(APassword)
     , FPath(APath)
@@ -102,11 +100,10 @@ TUploadServerList::TUploadServerList()
 }
 
 TUploadServerList::TUploadServerList(const TServiceConfig& AService)
-    : TInterfacedObjectList<TUploadServer>(true, false)
-    , FHTTPServer(MakeOwned<TUploadServer>(
-          ustHTTP, QStringLiteral("Grabwire"), QStringLiteral("http://"),
-          AService.Host + QStringLiteral("/upload/"), QString(), QString(), QString(), false))
-    , FFTPServer(MakeOwned<TUploadServer>(
+    : FHTTPServer(MakeIntf<TUploadServer>(
+        ustHTTP, QStringLiteral("Grabwire"), QStringLiteral("http://"),
+        AService.Host + QStringLiteral("/upload/"), QString(), QString(), QString(), false))
+    , FFTPServer(MakeIntf<TUploadServer>(
           ustFTP, QStringLiteral("Grabwire FTP"), QStringLiteral("ftp://"), AService.Host,
           QStringLiteral("/incoming/"), AService.FtpUser, AService.FtpPassword, true))
 {
@@ -141,9 +138,9 @@ IPtr<IUploadServer> TUploadServerList::Add(TUploadServerType AKind, const QStrin
                                            const QString& APath, const QString& AUser,
                                            const QString& APassword, bool APassive)
 {
-    TOwned<TUploadServer> server
-        = MakeOwned<TUploadServer>(AKind, AName, ABaseURL, AURL, APath, AUser, APassword, APassive);
-    return IPtr<IUploadServer>(AddItem(server.release()));
+    const IPtr<TUploadServer> server
+        = MakeIntf<TUploadServer>(AKind, AName, ABaseURL, AURL, APath, AUser, APassword, APassive);
+    return IPtr<IUploadServer>(AddItem(server.get()));
 }
 
 void TUploadServerList::Delete(int32_t AIndex)

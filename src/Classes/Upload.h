@@ -70,8 +70,8 @@ public:
     TUploadServer* HTTPServer() const { return FHTTPServer.get(); }
 
 private:
-    TOwned<TUploadServer> FHTTPServer;
-    TOwned<TUploadServer> FFTPServer;
+    IPtr<TUploadServer> FHTTPServer;
+    IPtr<TUploadServer> FFTPServer;
 };
 
 } // namespace grabwire

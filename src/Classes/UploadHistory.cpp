@@ -78,7 +78,6 @@ TEmbeddingCodes SplitCodeTemplates(const QString& ACodeTemplates)
 // --- TUploadHistoryRec --------------------------------------------------------------------
 
 TUploadHistoryRec::TUploadHistoryRec()
-    : TInterfacedObjectADC(false)
 {
     TObjectPersist::SetDefault(this);
 }
@@ -88,8 +87,7 @@ TUploadHistoryRec::TUploadHistoryRec(TDateTime ADateTime, const QString& AUrl,
                                      const QString& ABlog, const QString& AIM, const QString& AWiki,
                                      const QString& AThumb, const QString& AQRCode,
                                      const QString& AOrigName, int64_t ASize)
-    : TInterfacedObjectADC(false)
-    , FCodeBlog(ABlog)
+    : FCodeBlog(ABlog)
     , FCodeForum(AForum)
     , FCodeHTML(ACodeHTML)
     , FCodeIM(AIM)
@@ -228,9 +226,9 @@ TUploadHistoryRec* TUploadHistory::Insert(TDateTime ADateTime, const QString& AU
                                           int64_t ASize)
 {
     TLockGuard guard(*this);
-    TOwned<TUploadHistoryRec> rec = MakeOwned<TUploadHistoryRec>(
+    const IPtr<TUploadHistoryRec> rec = MakeIntf<TUploadHistoryRec>(
         ADateTime, AUrl, ACodeHTML, AForum, ABlog, AIM, AWiki, AThumb, AQRCode, AOrigName, ASize);
-    TUploadHistoryRec* added = InsertItem(0, rec.release());
+    TUploadHistoryRec* added = InsertItem(0, rec.get());
     while (ItemCount() > MaxHistoryCount) {
         RemoveAt(MaxHistoryCount);
     }

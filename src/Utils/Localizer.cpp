@@ -69,8 +69,7 @@ TLanguageEntries ReadLanguageFile(const QString& AFileName)
 // --- TLanguage ----------------------------------------------------------------------------
 
 TLanguage::TLanguage(int32_t ALocID, const QString& AName, const QString& AFileName)
-    : TInterfacedObjectADC(false)
-    , FFileName(AFileName)
+    : FFileName(AFileName)
     , FLocaleID(ALocID)
     , FName(AName)
 {
@@ -97,7 +96,7 @@ QString TLanguage::FileName()
 // --- TLanguageList ------------------------------------------------------------------------
 
 TLanguageList::TLanguageList(QString AFolder)
-    : TInterfacedObjectList<TLanguage>(true, false)
+    : TInterfacedObjectList<TLanguage>(true)
     , FFolder(std::move(AFolder))
 {
     RefreshList();
@@ -116,7 +115,7 @@ IPtr<ILanguage> TLanguageList::AddItem(int32_t ALocID, const QString& AName,
         return IPtr<ILanguage>(existing);
     }
     return IPtr<ILanguage>(TInterfacedObjectList<TLanguage>::AddItem(
-        MakeOwned<TLanguage>(ALocID, AName, AFileName).release()));
+        MakeIntf<TLanguage>(ALocID, AName, AFileName).get()));
 }
 
 void TLanguageList::RefreshList()
@@ -169,7 +168,7 @@ bool TLanguageList::Exists(int32_t ALocID)
 // --- TLocalizer ---------------------------------------------------------------------------
 
 TLocalizer::TLocalizer(const QString& AFolder)
-    : FLanguages(MakeOwned<TLanguageList>(AFolder.isEmpty() ? DefaultFolder() : AFolder))
+    : FLanguages(MakeIntf<TLanguageList>(AFolder.isEmpty() ? DefaultFolder() : AFolder))
 {
 }
 

@@ -29,7 +29,6 @@ public:
     // Lists the folder at once; raises "Localization files not found" when it is missing.
     explicit TLanguageList(QString AFolder);
 
-
     IPtr<ILanguage> Items(int32_t AIndex) override;
     IPtr<ILanguage> AddItem(int32_t ALocID, const QString& AName,
                             const QString& AFileName) override;
@@ -68,7 +67,7 @@ public:
 
 private:
     int32_t FLocaleID = 0;
-    TOwned<TLanguageList> FLanguages;
+    IPtr<TLanguageList> FLanguages;
     TLanguageEntries FStrings;
 };
 

@@ -612,13 +612,39 @@ TEST_F(ConfigTest, OtherThreads_Should_NeverSeeStoredFormsDuringSave)
     EXPECT_EQ(wrong, 0);
 }
 
+TEST(UploadServerList, AServerTakenFromTheList_Should_OutliveItsDeletion)
+{
+    const IPtr<TUploadServerList> list = MakeIntf<TUploadServerList>(TServiceConfig::Defaults());
+    list->Add(ustFTP, QStringLiteral("Mine"), {}, QStringLiteral("host"), {}, {}, {}, true);
+    IPtr<IUploadServer> held = list->Items(0);
+    list->Delete(0);
+    list->Add(ustFTP, QStringLiteral("Other"), {}, {}, {}, {}, {}, true);
+    list->Clear().Check();
+    EXPECT_EQ(held->GetName(), QStringLiteral("Mine"));
+    EXPECT_EQ(held->GetURL(), QStringLiteral("host"));
+}
+
+TEST(UploadServerList, ItsEntries_Should_OutliveTheList)
+{
+    IPtr<IUploadServer> service;
+    IPtr<IUploadServer> own;
+    {
+        const IPtr<TUploadServerList> list
+            = MakeIntf<TUploadServerList>(TServiceConfig::Defaults());
+        service = list->GrabwireHTTPServer();
+        own = list->Add(ustFTP, QStringLiteral("Mine"), {}, {}, {}, {}, {}, true);
+    }
+    EXPECT_EQ(service->GetKind(), ustHTTP);
+    EXPECT_EQ(own->GetName(), QStringLiteral("Mine"));
+}
+
 TEST(UploadServerList, FreshList_Should_HoldOnlyTheBuiltInEntries)
 {
     TServiceConfig service = TServiceConfig::Defaults();
     service.Host = QStringLiteral("svc.example:8080");
     service.FtpUser = QStringLiteral("anonymous@svc.example:8080");
     service.FtpPassword = QStringLiteral("uploadftp");
-    TOwned<TUploadServerList> list = MakeOwned<TUploadServerList>(service);
+    IPtr<TUploadServerList> list = MakeIntf<TUploadServerList>(service);
     EXPECT_EQ(int32_t(list->Count()), 0);
     IPtr<IUploadServer> http = list->GrabwireHTTPServer();
     EXPECT_EQ(http->GetKind(), ustHTTP);

@@ -416,6 +416,29 @@ TEST_F(UploadOperationsTest, AnUploadToAUserFtpServer_Should_StoreAClipNameWhose
     EXPECT_FALSE(QFile::exists(picture));
 }
 
+TEST_F(UploadOperationsTest, AServerDeletedWhileItsUploadRuns_Should_StayAliveUntilTheUploadEnds)
+{
+    const QByteArray content = Noise(400000);
+    const QString file = TempFile(QStringLiteral(".bin"), content);
+    IPtr<IUploadFile> request = Request(FtpServer(), file, QStringLiteral("x.bin"));
+    bool deleted = false;
+    const TOutcome outcome = Run(std::make_unique<TUploadFileOperation>(Context(), request),
+                                 [this, &deleted](TOperation*, const QString&, int AProgress) {
+                                     // The user deletes the server in the settings while its upload
+                                     // runs.
+                                     if (AProgress > 0 && !deleted) {
+                                         FConfig->GetUploadServers()->Delete(0);
+                                         deleted = true;
+                                     }
+                                 });
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(int32_t(FConfig->GetUploadServers()->Count()), 0);
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString();
+    EXPECT_EQ(Fetch(outcome.Response->GetURL()), content);
+    // The request still holds the server it was made for.
+    EXPECT_EQ(request->GetServer()->GetName(), QStringLiteral("Mine"));
+}
+
 TEST_F(UploadOperationsTest, ThreeFilesToExtract_Should_GiveEachItsOwnLinkAndAGroupEntry)
 {
     // Listed out of the archive's name order on purpose.

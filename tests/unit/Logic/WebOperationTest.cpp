@@ -88,16 +88,15 @@ protected:
                                   const QString& APath = QStringLiteral("/pub"))
     {
         FServers.push_back(
-            MakeOwned<TUploadServer>(ustFTP, QStringLiteral("Mine"), QString(),
-                                     QStringLiteral("127.0.0.1:%1").arg(FStub->FtpPort()), APath,
-                                     QStringLiteral("ftpuser"), APassword, APassive));
+            MakeIntf<TUploadServer>(ustFTP, QStringLiteral("Mine"), QString(),
+                                    QStringLiteral("127.0.0.1:%1").arg(FStub->FtpPort()), APath,
+                                    QStringLiteral("ftpuser"), APassword, APassive));
         return IPtr<IUploadServer>(FServers.back().get());
     }
 
     test::TServiceStub* FStub = nullptr;
     IPtr<TGrabwireConfig> FConfig;
-    // Servers outlive the operations that use them, as the settings' list does.
-    std::vector<TOwned<TUploadServer>> FServers;
+    std::vector<IPtr<TUploadServer>> FServers;
     QTemporaryDir FDir;
 };
 

@@ -119,15 +119,18 @@ TMenuCommands MenuCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
     return commands;
 }
 
-TSendCommands SendCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
+TUploadCommands SendCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
 {
-    TSendCommands commands;
-    commands.UploadImage
-        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadImage(std::move(AFile)); };
-    commands.UploadFile
-        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFile(std::move(AFile)); };
-    commands.UploadFiles
-        = [&AEngine](IPtr<IUploadFile> AFile) { AEngine.UploadFiles(std::move(AFile)); };
+    TUploadCommands commands;
+    commands.UploadImage = [&AEngine](IPtr<IUploadFile> AFile, TUploadDone ADone) {
+        AEngine.UploadImage(std::move(AFile), std::move(ADone));
+    };
+    commands.UploadFile = [&AEngine](IPtr<IUploadFile> AFile, TUploadDone ADone) {
+        AEngine.UploadFile(std::move(AFile), std::move(ADone));
+    };
+    commands.UploadFiles = [&AEngine](IPtr<IUploadFile> AFile, TUploadDone ADone) {
+        AEngine.UploadFiles(std::move(AFile), std::move(ADone));
+    };
     commands.TipCopied = [&AWindows] {
         AWindows.DropBox->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1);
     };

@@ -15,9 +15,11 @@
 #include "Utils/Utils.h"
 #include "Utils/WebClient.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QUuid>
 
 #include <cmath>
@@ -383,31 +385,64 @@ void TGrabwireEngine::DoPublishFiles(const QString& AFiles)
     UploadFiles(file);
 }
 
-void TGrabwireEngine::Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation)
+void TGrabwireEngine::Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation,
+                            TUploadDone ADone)
 {
     AttachOperationEvents(AOperation.get());
+    if (ADone) {
+        // The operation completes on its thread and is freed right after: only the outcome
+        // travels to the main thread, where the window that waits for it lives.
+        AOperation->OnComplete = [this, ADone = std::move(ADone)](TOperation* AOp, int ACode) {
+            OperationComplete(AOp, ACode);
+            const TUploadOutcome outcome = ACode == 0 ? uoSucceeded
+                : AOp->WasCancelled()                 ? uoCancelled
+                                                      : uoFailed;
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    app, [ADone, outcome] { ADone(outcome); }, Qt::QueuedConnection);
+            }
+        };
+    }
     AThread->SendCommand(std::move(AOperation));
 }
 
 void TGrabwireEngine::UploadFiles(IPtr<IUploadFile> AFile)
 {
-    Queue(FUploadThread.get(),
-          std::make_unique<TUploadFilesOperation>(
-              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)));
+    UploadFiles(std::move(AFile), {});
 }
 
 void TGrabwireEngine::UploadFile(IPtr<IUploadFile> AFile)
 {
-    Queue(FUploadThread.get(),
-          std::make_unique<TUploadFileOperation>(
-              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)));
+    UploadFile(std::move(AFile), {});
 }
 
 void TGrabwireEngine::UploadImage(IPtr<IUploadFile> AFile)
 {
+    UploadImage(std::move(AFile), {});
+}
+
+void TGrabwireEngine::UploadFiles(IPtr<IUploadFile> AFile, TUploadDone ADone)
+{
+    Queue(FUploadThread.get(),
+          std::make_unique<TUploadFilesOperation>(
+              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)),
+          std::move(ADone));
+}
+
+void TGrabwireEngine::UploadFile(IPtr<IUploadFile> AFile, TUploadDone ADone)
+{
+    Queue(FUploadThread.get(),
+          std::make_unique<TUploadFileOperation>(
+              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)),
+          std::move(ADone));
+}
+
+void TGrabwireEngine::UploadImage(IPtr<IUploadFile> AFile, TUploadDone ADone)
+{
     Queue(FUploadThread.get(),
           std::make_unique<TUploadImageOperation>(
-              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)));
+              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)),
+          std::move(ADone));
 }
 
 void TGrabwireEngine::CheckUpdates(bool AShowTip, bool ACheckTime)

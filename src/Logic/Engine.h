@@ -5,6 +5,7 @@
 #include "Intf/EnginePresenters.h"
 #include "Intf/Grabwire.h"
 #include "Intf/LinksPresenter.h"
+#include "Intf/UploadOutcome.h"
 #include "Logic/AppThreads.h"
 
 #include <memory>
@@ -45,6 +46,10 @@ public:
     void UploadFiles(IPtr<IUploadFile> AFile) override;
     void UploadFile(IPtr<IUploadFile> AFile) override;
     void UploadImage(IPtr<IUploadFile> AFile) override;
+    // The same for a send window, which ADone tells how the upload ended.
+    void UploadFiles(IPtr<IUploadFile> AFile, TUploadDone ADone);
+    void UploadFile(IPtr<IUploadFile> AFile, TUploadDone ADone);
+    void UploadImage(IPtr<IUploadFile> AFile, TUploadDone ADone);
     void CheckUpdates(bool AShowTip, bool ACheckTime) override;
 
     // The capture commands, on the main thread. Without the screen or clipboard services they
@@ -86,7 +91,10 @@ private:
     void ExtractResources();
     void LoadFonts();
     TEnginePresenters Presenters();
-    void Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation);
+    // Attaches the operation events and sends the operation; ADone, when given, is told on the
+    // main thread how it ended.
+    void Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation,
+               TUploadDone ADone = {});
     // A picture for the service as the instant commands send it; AOrigName empty: "clip" + the
     // file's extension.
     IPtr<TUploadFile> ServicePictureRequest(const QImage& APicture, const QString& ACaption,

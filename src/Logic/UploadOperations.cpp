@@ -111,13 +111,17 @@ int TUploadOperation::UploadFile(IPtr<IUploadFile> AFile)
 {
     try {
         return SendFile(AFile);
-    } catch (const EWebClientError&) {
+    } catch (const EWebClientError& E) {
         // Cancel closes the connections, which makes the running transfer fail: that is the
         // cancellation, not a failure.
         if (WasCancelled()) {
             return ERROR_CANCELLED;
         }
-        throw;
+        // The transfer's own words ("Couldn't connect to server") are for the log; the user
+        // is told that the upload failed.
+        VxLogException(E, QStringLiteral(" TWebOperation.UploadFile "));
+        SetInfo(QString());
+        return UPLOAD_NOT_SENT;
     }
 }
 
@@ -240,7 +244,8 @@ int TUploadOperation::ExecuteFrame()
     const TFileRemover remover({FFile->GetFilePath()});
     const int result = UploadFile(FFile);
     if (result != 0) {
-        SetInfo(StrLib(83) + kCRLF2 + Info());
+        const QString reason = Info();
+        SetInfo(reason.isEmpty() ? StrLib(83) : StrLib(83) + kCRLF2 + reason);
         return result;
     }
     SetName(StrLib(73));

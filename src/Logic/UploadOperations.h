@@ -15,6 +15,8 @@ constexpr int64_t GuestUploadLimit = 3145728;
 constexpr int64_t IntakeThreshold = 1048576;
 // Exit code of an upload refused before any connection: too large for a guest.
 constexpr int UPLOAD_TOO_LARGE = 14;
+// Exit code of an upload whose transfer failed (no connection, a broken one, an HTTP error).
+constexpr int UPLOAD_NOT_SENT = -3;
 
 // What an upload works with besides its request: the settings, the history it records into,
 // the localizer whose language the form names, and the links window (may be empty: then no
@@ -35,8 +37,8 @@ public:
     IPtr<IUploadFile> File() const { return FFile; }
 
     // Sends one prepared file to AFile's server and fills UploadResponse: 0 uploaded, -1 the
-    // answer was no "<xml" document, -2 the service answered "error", 14 too large for a guest,
-    // 1223 cancelled.
+    // answer was no "<xml" document, -2 the service answered "error", -3 the transfer failed
+    // (logged), 14 too large for a guest, 1223 cancelled.
     int UploadFile(IPtr<IUploadFile> AFile);
 
 protected:

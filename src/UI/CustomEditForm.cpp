@@ -313,7 +313,29 @@ void TCustomEditForm::SendAndClose()
     FConfig->SetLastFolder(GetFolder());
     FConfig->SetLastExpire(std::max(0, cmbKeepOnServer.currentIndex()));
     FSend = true;
-    close();
+    if (FUploadRunning) {
+        hide();
+    } else {
+        close();
+    }
+}
+
+void TCustomEditForm::UploadStarted()
+{
+    FUploadRunning = true;
+}
+
+void TCustomEditForm::UploadEnded(TUploadOutcome AOutcome)
+{
+    FUploadRunning = false;
+    if (AOutcome == uoSucceeded) {
+        close();
+        return;
+    }
+    FSend = false;
+    show();
+    raise();
+    activateWindow();
 }
 
 void TCustomEditForm::ToggleMaximized()

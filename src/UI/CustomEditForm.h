@@ -2,6 +2,7 @@
 
 #include "Intf/Config.h"
 #include "Intf/Upload.h"
+#include "Intf/UploadOutcome.h"
 #include "Intf/UploadRequest.h"
 #include "UI/CustomForm.h"
 
@@ -60,8 +61,15 @@ public:
     QString GetPassword() const;
 
     // The send button's work: the window's Send, then the choices are remembered and the
-    // window closes; nothing when Send declines.
+    // window closes, or only hides while the upload it handed on runs; nothing when Send
+    // declines.
     void SendAndClose();
+    // The engine took this window's upload: a send hides the window until the upload ends.
+    void UploadStarted();
+    // The upload ended: sent, the window closes for good; failed or cancelled, it shows again
+    // with its content, so that nothing the user prepared is lost.
+    void UploadEnded(TUploadOutcome AOutcome);
+    bool UploadRunning() const { return FUploadRunning; }
     bool Sent() const { return FSend; }
     bool EscPressed() const { return FEscPressed; }
     // Maximizes or restores the window (no shadow margin while maximized).
@@ -129,6 +137,7 @@ private:
     // The list position of the user server each destination item after the first stands for.
     std::vector<int> FServerPositions;
     bool FSend = false;
+    bool FUploadRunning = false;
     bool FEscPressed = false;
     // An Esc press seen in this window, whose release closes it.
     bool FEscDown = false;

@@ -16,7 +16,7 @@ void NotAvailable(const QString& AWindow)
 
 } // namespace
 
-TWindowsPresenter::TWindowsPresenter(IPtr<IConfig> AConfig, TSendCommands ACommands)
+TWindowsPresenter::TWindowsPresenter(IPtr<IConfig> AConfig, TUploadCommands ACommands)
     : FConfig(std::move(AConfig))
     , FCommands(std::move(ACommands))
 {
@@ -24,16 +24,53 @@ TWindowsPresenter::TWindowsPresenter(IPtr<IConfig> AConfig, TSendCommands AComma
 
 TWindowsPresenter::~TWindowsPresenter() = default;
 
+TSendCommands TWindowsPresenter::CommandsFor(const TWindowRef& AWindow) const
+{
+    using TUpload = std::function<void(IPtr<IUploadFile>, TUploadDone)>;
+    const auto handOn
+        = [&AWindow](const TUpload& AUpload) -> std::function<void(IPtr<IUploadFile>)> {
+        if (!AUpload) {
+            return {};
+        }
+        return [AWindow, AUpload](IPtr<IUploadFile> AFile) {
+            const QPointer<TCustomEditForm> window = *AWindow;
+            if (window) {
+                window->UploadStarted();
+            }
+            // A window the program has freed meanwhile is told nothing.
+            AUpload(std::move(AFile), [window](TUploadOutcome AOutcome) {
+                if (window) {
+                    window->UploadEnded(AOutcome);
+                }
+            });
+        };
+    };
+    TSendCommands commands;
+    commands.UploadImage = handOn(FCommands.UploadImage);
+    commands.UploadFile = handOn(FCommands.UploadFile);
+    commands.UploadFiles = handOn(FCommands.UploadFiles);
+    commands.TipCopied = FCommands.TipCopied;
+    return commands;
+}
+
+template <class TWindow> std::unique_ptr<TWindow> TWindowsPresenter::MakeSendWindow()
+{
+    const auto ref = std::make_shared<QPointer<TCustomEditForm>>();
+    auto window = MakeForm<TWindow>(FConfig, CommandsFor(ref));
+    *ref = window.get();
+    return window;
+}
+
 void TWindowsPresenter::ShowFilesWindow(const QString& AFiles)
 {
-    auto window = MakeForm<TUploadFilesForm>(FConfig, FCommands);
+    auto window = MakeSendWindow<TUploadFilesForm>();
     window->SetFiles(AFiles);
     Keep(std::move(window));
 }
 
 void TWindowsPresenter::ShowImageEditWindow(const QImage& APicture, const QString& ACaption)
 {
-    auto window = MakeForm<TEditImageForm>(FConfig, FCommands);
+    auto window = MakeSendWindow<TEditImageForm>();
     window->edtCaption.setText(ACaption);
     window->SetEditImage(APicture);
     Keep(std::move(window));
@@ -41,7 +78,7 @@ void TWindowsPresenter::ShowImageEditWindow(const QImage& APicture, const QStrin
 
 void TWindowsPresenter::ShowTextWindow(const QString& AText)
 {
-    auto window = MakeForm<TEditTextForm>(FConfig, FCommands);
+    auto window = MakeSendWindow<TEditTextForm>();
     window->SetText(AText);
     Keep(std::move(window));
 }

@@ -8,14 +8,25 @@
 #include <memory>
 #include <vector>
 
+#include <QPointer>
+
 namespace grabwire {
 
-// The engine's view of the program's windows: the image edit, files and text windows (each
-// freed when it closes), the system's open-file dialog for the file choice. The update window
+// The engine's commands behind the send windows: each upload tells ADone how it ended.
+struct TUploadCommands {
+    std::function<void(IPtr<IUploadFile>, TUploadDone)> UploadImage;
+    std::function<void(IPtr<IUploadFile>, TUploadDone)> UploadFile;
+    std::function<void(IPtr<IUploadFile>, TUploadDone)> UploadFiles;
+    std::function<void()> TipCopied;
+};
+
+// The engine's view of the program's windows: the image edit, files and text windows, the
+// system's open-file dialog for the file choice. A send window hides while its upload runs and
+// comes back when the upload fails or is cancelled; it is freed when it closes. The update window
 // is not part of the program yet: asking for it is logged.
 class TWindowsPresenter final : public TRefCounted<IWindowsPresenter> {
 public:
-    TWindowsPresenter(IPtr<IConfig> AConfig, TSendCommands ACommands);
+    TWindowsPresenter(IPtr<IConfig> AConfig, TUploadCommands ACommands);
     ~TWindowsPresenter() override;
 
     void ShowFilesWindow(const QString& AFiles) override;
@@ -32,11 +43,18 @@ public:
     }
 
 private:
+    // The window a send window's commands belong to, known once it is built.
+    using TWindowRef = std::shared_ptr<QPointer<TCustomEditForm>>;
+
+    // The commands of one send window: its uploads report their end to it.
+    TSendCommands CommandsFor(const TWindowRef& AWindow) const;
+    // Builds a send window with its own commands.
+    template <class TWindow> std::unique_ptr<TWindow> MakeSendWindow();
     // Shows the window and keeps it until it closes.
     void Keep(std::unique_ptr<TCustomEditForm> AWindow);
 
     IPtr<IConfig> FConfig;
-    TSendCommands FCommands;
+    TUploadCommands FCommands;
     TOpenWindows<TCustomEditForm> FWindows;
 };
 

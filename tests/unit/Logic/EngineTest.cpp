@@ -6,6 +6,7 @@
 #include "Utils/Exceptions.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
+#include "Utils/MainThread.h"
 
 #include <gtest/gtest.h>
 
@@ -397,6 +398,85 @@ TEST_F(EngineTest, PublishWindow_Should_LogAndShowNothing_When_ClicksCannotBeObs
     FEngine->PublishWindow();
     EXPECT_TRUE(Log().contains(QStringLiteral("clicks cannot be observed here")));
     EXPECT_EQ(FWindows->Count(QStringLiteral("tip|")), 0);
+}
+
+// A send window's upload: how it ended reaches the window on the main thread, and a failed
+// transfer shows a short text in the balloon while its technical reason goes to the log.
+struct TWindowUploadCase {
+    const char* Name;
+    const char* Fault; // a fault of the stand-in for the upload, or none
+    TUploadOutcome Outcome;
+    const char* Balloon; // the start of the balloon, after its kind
+    const char* Logged; // a text the log must hold
+};
+
+void PrintTo(const TWindowUploadCase& ACase, std::ostream* AStream)
+{
+    *AStream << ACase.Name;
+}
+
+class EngineWindowUploadTest : public EngineTest,
+                               public ::testing::WithParamInterface<TWindowUploadCase> { };
+
+TEST_P(EngineWindowUploadTest, Upload_Should_TellTheWindowHowItEnded_OnTheMainThread)
+{
+    if (GetParam().Fault[0] != 0) {
+        FStub->Control(QString::fromLatin1(GetParam().Fault));
+    }
+    std::vector<std::pair<TUploadOutcome, bool>> told;
+    const IPtr<TUploadFile> file
+        = MakeIntf<TUploadFile>(FEngine->Config()->GetUploadServers()->GrabwireHTTPServer(),
+                                QString(), WriteFile(QStringLiteral("one.txt"), "text"),
+                                QStringLiteral("image/jpeg"), QString(), 0, QString(), QString());
+    FEngine->UploadFiles(
+        file, [&told](TUploadOutcome AOutcome) { told.emplace_back(AOutcome, IsMainThread()); });
+    ASSERT_TRUE(test::WaitUntil([&told] { return !told.empty(); }, 20000)) << Log().toStdString();
+    EXPECT_EQ(told.front().first, GetParam().Outcome);
+    EXPECT_TRUE(told.front().second) << "not told on the main thread";
+    // Nothing more comes: the window is told once.
+    test::WaitUntil([] { return false; }, 200);
+    EXPECT_EQ(told.size(), 1u);
+    const QString balloon = QString::fromLatin1(GetParam().Balloon).arg(StrLib(83));
+    const QStringList shown = FWindows->Events(balloon.section(u'|', 0, 0) + u'|');
+    ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.front().startsWith(balloon)) << shown.front().toStdString();
+    EXPECT_TRUE(Log().contains(QString::fromLatin1(GetParam().Logged))) << Log().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, EngineWindowUploadTest,
+    ::testing::Values(
+        TWindowUploadCase{"Sent", "", uoSucceeded, "tip|", "TWebOperation.UploadFile.Response"},
+        // The connection closes without an answer: the user reads only that the upload failed.
+        TWindowUploadCase{"ConnectionDropped", "/_stub/fault?kind=drop&method=POST", uoFailed,
+                          "error|%1|", " TWebOperation.UploadFile "},
+        TWindowUploadCase{"RefusedByTheService",
+                          "/_stub/fault?kind=error&message=Disk%20full&method=POST", uoFailed,
+                          "error|%1\r\n\r\nDisk full|", "TWebOperation.UploadFile.Response"}),
+    [](const ::testing::TestParamInfo<TWindowUploadCase>& AInfo) { return AInfo.param.Name; });
+
+TEST_F(EngineTest, CancelledWindowUpload_Should_BeToldToTheWindow)
+{
+    FEngine->Config()->SetGRWUserActive(true);
+    FEngine->Config()->SetGRWUser(QStringLiteral("tester"));
+    FEngine->Config()->SetGRWPassword(QStringLiteral("secret"));
+    FStub->Control(QStringLiteral("/_stub/fault?kind=slow&rate=50000&method=POST"));
+    std::vector<TUploadOutcome> told;
+    FEngine->UploadFiles(MakeIntf<TUploadFile>(
+                             FEngine->Config()->GetUploadServers()->GrabwireHTTPServer(), QString(),
+                             WriteFile(QStringLiteral("big.bin"), QByteArray(400000, 'b')),
+                             QStringLiteral("image/jpeg"), QString(), 0, QString(), QString()),
+                         [&told](TUploadOutcome AOutcome) { told.push_back(AOutcome); });
+    ASSERT_TRUE(test::WaitUntil([] {
+        bool moving = false;
+        UploadThread->WithCurrentOperation(
+            [&moving](TWebOperation* AOp) { moving = AOp->ProgressCount() > 0; });
+        return moving;
+    }));
+    UploadThread->CancelCurrentOperation();
+    ASSERT_TRUE(test::WaitUntil([&told] { return !told.empty(); }, 20000));
+    EXPECT_EQ(told, std::vector<TUploadOutcome>{uoCancelled});
+    EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), 0);
 }
 
 } // namespace

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A failed upload loses nothing (Xvfb with openbox, the program, the service stand-in): the user
+# sends a file from the files window while the service is down; the window comes back with the
+# file, and once the service is up again the same window sends it.
+# Usage: send_failure_e2e.sh <path to grabwire>
+set -euo pipefail
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+stub_start="$here/../../tools/service-stub/start.sh"
+
+source "$here/desktop_session.sh"
+desktop_start 1280x800
+eval "$(bash "$stub_start" --exit-with $$)"
+pids+=("$GRABWIRE_STUB_PID")
+log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+
+fail() {
+    echo "FAIL: $*" >&2
+    cat $log_glob >&2 2>/dev/null || true
+    exit 1
+}
+log_count() { grep -ac -F -- "$1" $log_glob 2>/dev/null || true; }
+wait_log_count() {
+    for _ in $(seq 300); do
+        [ "$(log_count "$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "the log never showed \"$1\" $2 times"
+}
+stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
+# The send key (Ctrl+Enter) in the window.
+send_from() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key ctrl+Return
+}
+
+desktop_window_manager
+
+# Send To with a file: the files window opens with it.
+printf 'the prepared file\n' >"$root/prepared.txt"
+"$program" "$root/prepared.txt" &
+running=$!
+pids+=("$running")
+window=$(wait_window "Grabwire \(1\)")
+sleep 0.5
+
+# The service goes down; the user sends.
+port="${GRABWIRE_SERVICE_HOST##*:}"
+kill "$GRABWIRE_STUB_PID"
+wait "$GRABWIRE_STUB_PID" 2>/dev/null || true
+send_from "$window"
+wait_log_count " TWebOperation.UploadFile : " 1
+echo "ok: the upload failed with the service down (its reason is in the log)"
+
+# The same window is back.
+back=$(wait_window "Grabwire \(1\)")
+[ "$back" = "$window" ] || fail "another window came: $back, not $window"
+xwininfo -id "$window" | grep -q IsViewable || fail "the window is not shown"
+echo "ok: the files window is back after the failed upload"
+
+# The service is up again on the same address: a second send from the window uploads the file.
+eval "$(bash "$stub_start" --exit-with $$ --port "$port")"
+pids+=("$GRABWIRE_STUB_PID")
+sleep 0.3
+send_from "$window"
+wait_gone "Grabwire \(1\)"
+for _ in $(seq 100); do
+    stub /_stub/uploads | grep -q 'prepared.txt' && break
+    sleep 0.1
+done
+stub /_stub/uploads | grep -q 'prepared.txt' || fail "the prepared file was not uploaded"
+wait_window Links >/dev/null
+echo "ok: a second send after the service is back uploads the same file and closes the window"
+
+kill -TERM "$running"
+wait "$running" || fail "the program ended with $?"

@@ -16,6 +16,7 @@
 #include "UI/LinksForm.h"
 #include "UI/MenuForm.h"
 #include "UI/StyleBook.h"
+#include "UI/WebPages.h"
 #include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Localizer.h"
@@ -162,6 +163,9 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
     AEngine.SetPresenters(presenters);
+    SetWebPageFailureHandler([&main](const QString& AText) {
+        main.DropBox->TrayTipError(AText, QStringLiteral("Grabwire"), QString());
+    });
     return windows;
 }
 
@@ -257,6 +261,7 @@ int main(int argc, char** argv)
     }
     // The engine stops both operation threads (cancelling what runs) before it goes, so no
     // operation reaches the main window after this.
+    SetWebPageFailureHandler({});
     engine.reset();
     Engine.reset();
     SetVxLogger({});

@@ -3,13 +3,13 @@
 #include "Classes/WindowManager.h"
 #include "UI/DialogForms.h"
 #include "UI/KeyMatch.h"
+#include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -457,7 +457,7 @@ bool TCustomEditForm::eventFilter(QObject* AWatched, QEvent* AEvent)
         return TCustomGRWForm::eventFilter(AWatched, AEvent);
     }
     if (AWatched == &Image1 && type == QEvent::MouseButtonRelease) {
-        QDesktopServices::openUrl(QUrl(ServiceHomePage()));
+        OpenWebPage(QUrl(ServiceHomePage()));
         return true;
     }
     if (AWatched == &pnlTop && type == QEvent::MouseButtonDblClick) {

@@ -1,9 +1,9 @@
 #include "UI/DialogForms.h"
 
 #include "Classes/ServiceConfig.h"
+#include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -162,7 +162,7 @@ bool TCustomDlgForm::eventFilter(QObject* AWatched, QEvent* AEvent)
         && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
         // The press stays here, so it does not move the window from the title bar below.
         if (AEvent->type() == QEvent::MouseButtonRelease) {
-            QDesktopServices::openUrl(QUrl(ServiceHomePage()));
+            OpenWebPage(QUrl(ServiceHomePage()));
         }
         return true;
     }

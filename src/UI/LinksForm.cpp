@@ -2,12 +2,12 @@
 
 #include "Classes/ServiceConfig.h"
 #include "Classes/UploadHistory.h"
+#include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QUrl>
@@ -16,17 +16,19 @@ namespace grabwire {
 
 namespace {
 
+// Each share button shows a short neutral text, not the site's mark; its hint names the site.
 struct TShareButton {
     const char* Name;
     const char* Type;
     const char* Text;
+    const char* Site;
 };
-constexpr std::array<TShareButton, 6> kShares{{{"imgGoogle", "goo", "G"},
-                                               {"imgFaceBook", "fb", "f"},
-                                               {"imgVK", "vk", "vk"},
-                                               {"imgTwitter", "tw", "t"},
-                                               {"imgSB", "sb", "sb"},
-                                               {"imgOk", "ok", "ok"}}};
+constexpr std::array<TShareButton, 6> kShares{{{"imgGoogle", "goo", "G", "Google"},
+                                               {"imgFaceBook", "fb", "f", "Facebook"},
+                                               {"imgVK", "vk", "vk", "VK"},
+                                               {"imgTwitter", "tw", "t", "Twitter"},
+                                               {"imgSB", "sb", "sb", "Surfingbird"},
+                                               {"imgOk", "ok", "ok", "Odnoklassniki"}}};
 
 } // namespace
 
@@ -104,7 +106,7 @@ TLinksForm::TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent)
         button.setCursor(Qt::PointingHandCursor);
         const QString type = QString::fromLatin1(kShares[i].Type);
         connect(&button, &QPushButton::clicked, this,
-                [this, type] { QDesktopServices::openUrl(QUrl(SharePage(type))); });
+                [this, type] { OpenWebPage(QUrl(SharePage(type))); });
         FShares.addWidget(&button);
     }
     FBodyItems.setContentsMargins(12, 8, 12, 12);
@@ -112,11 +114,21 @@ TLinksForm::TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent)
     FBodyItems.addLayout(&FMiddle, 1);
     FBodyItems.addLayout(&FShares);
     Body().addLayout(&FBodyItems, 1);
+    // The window moves from anywhere on its background, not only by its title bar.
+    AddMoveHandle(pnlBG);
 }
 
 TLinksForm::~TLinksForm()
 {
     imgQRCode.removeEventFilter(this);
+}
+
+void TLinksForm::SetupHints()
+{
+    TCustomDlgForm2::SetupHints();
+    for (size_t i = 0; i < kShares.size(); ++i) {
+        HintManager().Add(&btnShare[i], QString::fromLatin1(kShares[i].Site));
+    }
 }
 
 void TLinksForm::Localize()
@@ -185,7 +197,7 @@ bool TLinksForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
     if (AWatched == &imgQRCode && AEvent->type() == QEvent::MouseButtonRelease) {
         // A link with a blank carries more than the address: only the address opens.
-        QDesktopServices::openUrl(QUrl(FLink.section(u' ', 0, 0)));
+        OpenWebPage(QUrl(FLink.section(u' ', 0, 0)));
         return true;
     }
     return TCustomDlgForm2::eventFilter(AWatched, AEvent);

@@ -24,6 +24,7 @@ public:
     TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent = nullptr);
     ~TLinksForm() override;
 
+    void SetupHints() override;
     void Localize() override;
     void SetUploadResponse(IPtr<IUploadResponse> AResponse);
 

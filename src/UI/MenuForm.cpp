@@ -3,6 +3,7 @@
 #include "Logic/HistoryIcons.h"
 #include "Logic/UploadOperations.h"
 #include "UI/DialogForms.h"
+#include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/MainThread.h"
 #include "Utils/Utils.h"
@@ -181,11 +182,9 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     connect(&btnClipboard, &QPushButton::clicked, this,
             [this] { Run(FCommands.PublishClipboard, true); });
     connect(&btnAbort, &QPushButton::clicked, this, [this] { Run(FCommands.CancelUpload, true); });
-    connect(&btnLogo, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(ServiceHomePage())); });
-    connect(&btnMyFiles, &QPushButton::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl(ServiceHomePage() + QStringLiteral("members.html")));
-    });
+    connect(&btnLogo, &QPushButton::clicked, this, [] { OpenWebPage(QUrl(ServiceHomePage())); });
+    connect(&btnMyFiles, &QPushButton::clicked, this,
+            [] { OpenWebPage(QUrl(ServiceHomePage() + QStringLiteral("members.html"))); });
     connect(&btnExit, &QPushButton::clicked, this, [] { QCoreApplication::quit(); });
 
     setMinimumSize(MenuWidth, MinimumHeight());
@@ -341,7 +340,7 @@ void TMenuForm::OpenEntry(int ARow)
 {
     const QListWidgetItem* item = lbHistory.item(ARow);
     const QString im = item->data(Qt::UserRole + 1).toString();
-    QDesktopServices::openUrl(QUrl(im.isEmpty() ? item->data(Qt::UserRole).toString() : im));
+    OpenWebPage(QUrl(im.isEmpty() ? item->data(Qt::UserRole).toString() : im));
 }
 
 void TMenuForm::OperationExecute(TOperation* AOperation)

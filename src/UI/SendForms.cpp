@@ -8,6 +8,7 @@
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QFontMetrics>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QUuid>
 
 #include <algorithm>
@@ -40,25 +42,60 @@ void SetupCaption(QLabel& ACaption)
     ACaption.setAlignment(Qt::AlignCenter);
 }
 
-// One row of the files list: the path and its size, and the button that removes it.
+// A label that shows as much of its text as fits, cutting it in the middle, so that both the
+// start and the end of a long name stay readable.
+class TElidedLabel final : public QLabel {
+public:
+    TElidedLabel(QString AText, QWidget* AParent)
+        : QLabel(AParent)
+        , FFullText(std::move(AText))
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(FFullText);
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(FFullText), QLabel::sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* AEvent) override
+    {
+        QLabel::resizeEvent(AEvent);
+        setText(fontMetrics().elidedText(FFullText, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString FFullText;
+};
+
+// One row of the files list: the file's name (its folder in the name's hint), its size, which
+// a long name never pushes out of view, and the button that removes the row.
 class TFileRow final : public QWidget {
 public:
-    TFileRow(const QString& AText, std::function<void()> AOnDelete)
-        : FLabel(AText, this)
+    TFileRow(const QString& APath, const QString& ASize, std::function<void()> AOnDelete)
+        : FName(QFileInfo(APath).fileName(), this)
+        , FSize(ASize, this)
         , FDelete(QStringLiteral("\u00d7"), this)
     {
+        FName.setObjectName(QStringLiteral("lblName"));
+        FName.setToolTip(QDir::toNativeSeparators(QFileInfo(APath).absolutePath()));
+        FSize.setObjectName(QStringLiteral("lblSize"));
+        FSize.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         FDelete.setObjectName(QStringLiteral("btnDelete"));
         FDelete.setFixedSize(24, 24);
         FDelete.setFocusPolicy(Qt::NoFocus);
         QObject::connect(&FDelete, &QPushButton::clicked, this, std::move(AOnDelete));
         FLayout.setContentsMargins(8, 0, 8, 0);
-        FLayout.addWidget(&FLabel, 1);
+        FLayout.addWidget(&FName, 1);
+        FLayout.addWidget(&FSize);
         FLayout.addWidget(&FDelete);
         setLayout(&FLayout);
     }
 
 private:
-    QLabel FLabel;
+    TElidedLabel FName;
+    QLabel FSize;
     QPushButton FDelete;
     QHBoxLayout FLayout;
 };
@@ -144,13 +181,15 @@ void TUploadFilesForm::AddNames(const QString& ANames)
             continue;
         }
         FFiles.append(name);
-        extra = std::max(extra, measure.horizontalAdvance(name) - (listWidth - 120));
+        // The row shows the file's name (its folder is in the name's hint).
+        extra = std::max(extra,
+                         measure.horizontalAdvance(QFileInfo(name).fileName()) - (listWidth - 120));
         const QFileInfo info(name);
         const QString size = info.isDir() ? FolderSizeToStr(name) : FileSizeToStr(name);
         lbFiles.addItem(QString());
         QListWidgetItem* item = lbFiles.item(lbFiles.count() - 1);
         item->setSizeHint(QSize(0, 40));
-        auto row = std::make_unique<TFileRow>(name + u'\t' + size,
+        auto row = std::make_unique<TFileRow>(name, size,
                                               [this, item] { DeleteEntry(lbFiles.row(item)); });
         lbFiles.setItemWidget(item, row.release()); // the list owns its row widgets
     }

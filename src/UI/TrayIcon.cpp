@@ -1,6 +1,7 @@
 #include "UI/TrayIcon.h"
 
-#include <QDesktopServices>
+#include "UI/WebPages.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QUrl>
@@ -199,7 +200,7 @@ void TTrayIcon::BalloonClicked()
 {
     const QString url = TrayURL();
     if (!url.isEmpty()) {
-        QDesktopServices::openUrl(QUrl(url));
+        OpenWebPage(QUrl(url));
     }
 }
 

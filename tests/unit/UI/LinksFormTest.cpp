@@ -5,6 +5,7 @@
 
 #include "Classes/Config.h"
 #include "Classes/UploadRequest.h"
+#include "UI/WebPages.h"
 #include "UrlCatcher.h"
 #include "Utils/ObjectPersist.h"
 
@@ -119,6 +120,50 @@ TEST_F(LinksFormTest, ThePresenter_Should_FreeEachWindowOnceItIsClosed)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(presenter->OpenWindows(), 1);
+}
+
+TEST_F(LinksFormTest, ShareButtons_Should_NameTheirSitesInTheirHints)
+{
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    const struct {
+        const char* Button;
+        const char* Site;
+    } cases[]
+        = {{"imgGoogle", "Google"},   {"imgFaceBook", "Facebook"}, {"imgVK", "VK"},
+           {"imgTwitter", "Twitter"}, {"imgSB", "Surfingbird"},    {"imgOk", "Odnoklassniki"}};
+    for (const auto& one : cases) {
+        const auto* button = form->findChild<QPushButton*>(QString::fromLatin1(one.Button));
+        ASSERT_NE(button, nullptr) << one.Button;
+        const auto& hints = form->HintManager().Hints();
+        const auto hint = std::find_if(hints.begin(), hints.end(), [button](const auto& AHint) {
+            return AHint->Control() == button;
+        });
+        ASSERT_NE(hint, hints.end()) << one.Button << " has no hint";
+        EXPECT_EQ((*hint)->Text(), QString::fromLatin1(one.Site));
+    }
+}
+
+TEST_F(LinksFormTest, APageThatCannotBeOpened_Should_BeToldInABalloon)
+{
+    QStringList told;
+    SetWebPageFailureHandler([&told](const QString& AText) { told.append(AText); });
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    form->SetUploadResponse(Answer());
+    // The offscreen platform has no browser: the share page cannot be opened.
+    form->btnShare[3].click();
+    ASSERT_EQ(told.size(), 1);
+    const QString head
+        = LocalizedText(WebPageNotOpenedText, QStringLiteral("The web page could not be opened."));
+    EXPECT_TRUE(told.front().startsWith(head + QStringLiteral("\r\n")))
+        << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("/share/?type=tw")));
+    // A page the browser takes is not told.
+    TUrlCatcher catcher([](const QUrl&) {});
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    form->btnShare[3].click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    SetWebPageFailureHandler({});
+    EXPECT_EQ(told.size(), 1);
 }
 
 } // namespace

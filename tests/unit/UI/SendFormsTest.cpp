@@ -5,11 +5,13 @@
 
 #include "Classes/Config.h"
 #include "TestEnvironment.h"
+#include "Utils/Utils.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
@@ -137,6 +139,44 @@ TEST_F(SendFormsTest, TextWindow_Should_SendTheTextAsATextFile)
         EXPECT_EQ(upload->GetFileTypeStr(), QStringLiteral("text/plain"));
         EXPECT_EQ(test::ReadAll(upload->GetFilePath()), c.File) << c.Text;
         QFile::remove(upload->GetFilePath());
+    }
+}
+
+TEST_F(SendFormsTest, FileRows_Should_ShowTheNameCutInTheMiddle_AndTheFolderInTheHint)
+{
+    const QString longName = QString(160, u'n') + QStringLiteral("-end.txt");
+    const struct {
+        QString Name;
+        bool Cut;
+    } cases[] = {{QStringLiteral("short.txt"), false}, {longName, true}};
+    for (const auto& one : cases) {
+        const auto form = FilesWindow();
+        form->resize(TCustomEditForm::MinWidth, TCustomEditForm::MinHeight);
+        form->SetFiles(File(one.Name, QByteArray(2048, 'x')));
+        form->show();
+        QCoreApplication::processEvents();
+        QWidget* row = form->lbFiles.itemWidget(form->lbFiles.item(0));
+        ASSERT_NE(row, nullptr);
+        const auto* name = row->findChild<QLabel*>(QStringLiteral("lblName"));
+        const auto* size = row->findChild<QLabel*>(QStringLiteral("lblSize"));
+        ASSERT_TRUE(name != nullptr && size != nullptr);
+        EXPECT_EQ(name->toolTip(), QDir::toNativeSeparators(FFolder.path()));
+        EXPECT_FALSE(name->text().contains(FFolder.path()));
+        if (one.Cut) {
+            EXPECT_TRUE(name->text().startsWith(QStringLiteral("nnn")))
+                << name->text().toStdString();
+            EXPECT_TRUE(name->text().endsWith(QStringLiteral("-end.txt")))
+                << name->text().toStdString();
+            EXPECT_TRUE(name->text().contains(QChar(0x2026)));
+        } else {
+            EXPECT_EQ(name->text(), one.Name);
+        }
+        // The size stays in view, whatever the name's length.
+        EXPECT_EQ(size->text(), FileSizeToStr(FFolder.filePath(one.Name)));
+        const QRect shown(size->mapTo(form->lbFiles.viewport(), QPoint(0, 0)), size->size());
+        EXPECT_TRUE(form->lbFiles.viewport()->rect().contains(shown))
+            << one.Name.size() << " chars: the size is outside the list";
+        EXPECT_GT(size->width(), 0);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "UI/ImageEditor/Tools.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TDuplicateCase{"right edge", TRect(80, 20, 98, 40), TPoint(75, 25)},
                       TDuplicateCase{"bottom-right", TRect(80, 80, 98, 98), TPoint(75, 80)},
                       TDuplicateCase{"bottom edge", TRect(20, 80, 40, 98), TPoint(25, 80)},
-                      TDuplicateCase{"bottom, full width", TRect(2, 80, 98, 98), TPoint(2, 75)}));
+                      TDuplicateCase{"bottom, full width", TRect(2, 80, 98, 98), TPoint(2, 75)}),
+    ::grabwire::test::TCaseName());
 
 struct TShiftCase {
     TRect Source;
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, EditorDuplicateShift,
                                            TShiftCase{TRect(2, 20, 96, 40), TPoint(0, 5)},
                                            TShiftCase{TRect(20, 20, 40, 96), TPoint(5, 0)},
                                            TShiftCase{TRect(2, 10, 96, 96), TPoint(0, -5)},
-                                           TShiftCase{TRect(2, 3, 96, 98), TPoint(0, 0)}));
+                                           TShiftCase{TRect(2, 3, 96, 98), TPoint(0, 0)}),
+                         ::grabwire::test::TCaseName());
 
 TEST(EditorDuplicate, NothingSelectedGivesNothingAndAnEmptyTextBoxItself)
 {
@@ -142,7 +146,8 @@ TEST_P(EditorPaste, LargerPicture)
 INSTANTIATE_TEST_SUITE_P(Answers, EditorPaste,
                          ::testing::Values(TPasteCase{biaYes, QSize(300, 300), 1},
                                            TPasteCase{biaNo, QSize(200, 200), 1},
-                                           TPasteCase{biaCancel, QSize(200, 200), 0}));
+                                           TPasteCase{biaCancel, QSize(200, 200), 0}),
+                         ::grabwire::test::TCaseName());
 
 TEST(EditorCrop, FrameFromTenToTwentyGivesTheTenByTenPixels)
 {

@@ -1,6 +1,8 @@
 // The control's layout, mapping and zoom.
 #include "EditorTestSupport.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -125,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TWheelCase{1.1f, true, 1.25f}, TWheelCase{1.25f, true, 1.5f},
                       TWheelCase{2.5f, true, 3.0f}, TWheelCase{9.5f, true, 10.0f},
                       TWheelCase{2.5f, false, 2.0f}, TWheelCase{1.3f, false, 1.0f},
-                      TWheelCase{0.2f, false, 0.1f}, TWheelCase{5.0f, false, 4.0f}));
+                      TWheelCase{0.2f, false, 0.1f}, TWheelCase{5.0f, false, 4.0f}),
+    ::grabwire::test::TCaseName());
 
 TEST(EditorWheel, CtrlScrollsSidewaysAndPlainScrollsDown)
 {
@@ -167,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, EditorZoomKeys,
                                            TZoomKeyCase{Qt::Key_Minus, Qt::NoModifier, 2.9f},
                                            TZoomKeyCase{Qt::Key_Slash, Qt::NoModifier, 1.0f},
                                            TZoomKeyCase{Qt::Key_Asterisk, Qt::NoModifier, 2.0f},
-                                           TZoomKeyCase{Qt::Key_5, Qt::NoModifier, 3.0f}));
+                                           TZoomKeyCase{Qt::Key_5, Qt::NoModifier, 3.0f}),
+                         ::grabwire::test::TCaseName());
 
 TEST(EditorZoom, MiddleButtonResetsToOne)
 {
@@ -231,7 +235,8 @@ TEST_P(EditorRightDragZoom, WithNoTool)
 INSTANTIATE_TEST_SUITE_P(Steps, EditorRightDragZoom,
                          ::testing::Values(TRightDragCase{1.0f, 50, 1.5f},
                                            TRightDragCase{2.0f, -50, 1.5f},
-                                           TRightDragCase{0.5f, 50, 0.6f}));
+                                           TRightDragCase{0.5f, 50, 0.6f}),
+                         ::grabwire::test::TCaseName());
 
 TEST(EditorFocus, ReceivingTheFocusMakesTheControlActive)
 {

@@ -6,6 +6,8 @@
 #include "UI/ImageEditor/ToolCursors.h"
 #include "UI/ImageEditor/Tools.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -128,7 +130,8 @@ TEST_P(EditorGrab, PressOnAnUnselectedLineWithTheArrowTool)
 
 INSTANTIATE_TEST_SUITE_P(Modifiers, EditorGrab,
                          ::testing::Values(TGrabCase{Qt::NoModifier, 2, gtArrow},
-                                           TGrabCase{Qt::ControlModifier, 1, gtNone}));
+                                           TGrabCase{Qt::ControlModifier, 1, gtNone}),
+                         ::grabwire::test::TCaseName());
 
 TEST(EditorMouse, CtrlGrabMovesTheLine)
 {
@@ -455,7 +458,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TCursorCase{gtMarker, "CUR_Marker2", QSize(48, 48)},
                       TCursorCase{gtBlur, "CUR_Blur", QSize(32, 32)},
                       TCursorCase{gtText, "CUR_Text2", QSize(32, 32)},
-                      TCursorCase{gtNumber, "CUR_Counter2", QSize(64, 64)}));
+                      TCursorCase{gtNumber, "CUR_Counter2", QSize(64, 64)}),
+    ::grabwire::test::TCaseName());
 
 TEST(EditorToolCursors, SizesDiffer)
 {

@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 #include "Utils/PasswordProtect.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // UTF-8, the code page here
                       THexCase{u"D09FD0B0D180D0BED0BBD18C", u"Пароль"},
                       // bytes of another code page are kept as Latin-1
-                      THexCase{u"E9", u"\u00E9"}));
+                      THexCase{u"E9", u"\u00E9"}),
+    ::grabwire::test::TCaseName());
 
 TEST(PasswordProtect, HexEncode_Should_WriteUpperCaseUtf8Bytes)
 {

@@ -3,6 +3,8 @@
 #include "Utils/Logger.h"
 #include "Utils/ObjectPersist.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -330,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
         TValueTextCase{"Kind", "skNope",
                        [](TSample& S) { return S.GetKind() == TSampleKind::skSecond; }},
         TValueTextCase{"Ratio", "2.5e-3", [](TSample& S) { return S.GetRatio() == 0.0025; }},
-        TValueTextCase{"Ratio", "2,5", [](TSample& S) { return S.GetRatio() == 0.0; }}));
+        TValueTextCase{"Ratio", "2,5", [](TSample& S) { return S.GetRatio() == 0.0; }}),
+    ::grabwire::test::TCaseName());
 
 TEST(ObjectPersistXML, IntegerDefault_Should_BeWrittenBackInDecimal)
 {

@@ -9,6 +9,8 @@
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -390,7 +392,8 @@ TEST_P(GuestLimit, AFileAbove3MiB_Should_BeRefusedWithoutAnyConnection)
     EXPECT_TRUE(FLinks->Shown.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(ServiceAndFtp, GuestLimit, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(ServiceAndFtp, GuestLimit, ::testing::Values(false, true),
+                         ::grabwire::test::TCaseName());
 
 TEST_F(UploadOperationsTest, AnUploadToAUserFtpServer_Should_StoreAClipNameWhoseLinkServesIt)
 {

@@ -6,6 +6,8 @@
 #include "TestEnvironment.h"
 #include "Utils/Logger.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -119,7 +121,8 @@ TEST_P(FtpModes, PrepareFTP_Should_ConnectEnterThePathAndStoreBinary)
     EXPECT_TRUE(modeSeen);
 }
 
-INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpModes, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(PassiveAndActive, FtpModes, ::testing::Values(true, false),
+                         ::grabwire::test::TCaseName());
 
 TEST_F(WebOperationTest, PrepareFTP_Should_FailClearly_When_ThePasswordIsWrongOrThePathMissing)
 {

@@ -1,6 +1,8 @@
 #include "Utils/Exceptions.h"
 #include "Utils/Format.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 using namespace grabwire;
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFormatCase{"%n", {1234567.891}, "1,234,567.89"},
         TFormatCase{"%1:s %0:s", {QStringLiteral("a"), QStringLiteral("b")}, "b a"},
         TFormatCase{"%.2s", {QStringLiteral("abcdef")}, "ab"}, TFormatCase{"%*d", {4, 5}, "   5"},
-        TFormatCase{"\"%s\" is %d%%", {QStringLiteral("ü"), -3}, "\"ü\" is -3%"}));
+        TFormatCase{"\"%s\" is %d%%", {QStringLiteral("ü"), -3}, "\"ü\" is -3%"}),
+    ::grabwire::test::TCaseName());
 
 struct TBadFormat {
     const char* Format;
@@ -51,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFormats,
                          ::testing::Values(TBadFormat{"%s %s", {QStringLiteral("one")}},
                                            TBadFormat{"%d", {QStringLiteral("text")}},
                                            TBadFormat{"%s", {5}}, TBadFormat{"%f", {5}},
-                                           TBadFormat{"%q", {5}}, TBadFormat{"trailing %", {}}));
+                                           TBadFormat{"%q", {5}}, TBadFormat{"trailing %", {}}),
+                         ::grabwire::test::TCaseName());
 
 struct TFloatCase {
     const char* Pattern;
@@ -76,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFloatCase{"0.00 \"GB\"", 0.5, "0,50 GB"}, TFloatCase{"#.# KB", 0.04, " KB"},
                       TFloatCase{"0.#", 2.26, "2,3"}, TFloatCase{"0.0;(0.0);zero", -1.5, "(1,5)"},
                       TFloatCase{"0.0;(0.0);zero", 0.0, "zero"}, TFloatCase{"0", -0.2, "0"},
-                      TFloatCase{"", 1.5, "1,5"}, TFloatCase{"", 1.0, "1"}));
+                      TFloatCase{"", 1.5, "1,5"}, TFloatCase{"", 1.0, "1"}),
+    ::grabwire::test::TCaseName());
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "Utils/Exceptions.h"
 #include "Utils/Utils.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -41,7 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TSizeCase{1000, "0.9765625"}, TSizeCase{1024, "1"},
                       TSizeCase{1023999, "999.9990234375"}, TSizeCase{1024000, "0.9765625"},
                       TSizeCase{1048575999, "999.999999046326"}, TSizeCase{1048576000, "0.9765625"},
-                      TSizeCase{5368709120, "5"}));
+                      TSizeCase{5368709120, "5"}),
+    ::grabwire::test::TCaseName());
 
 struct THotKeyCase {
     int Value;
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HotKeyCases,
                                            THotKeyCase{256 + 512 + 112, "Ctrl + Alt + F1"},
                                            THotKeyCase{123, "F12"}, THotKeyCase{44, "PrtScr"},
                                            THotKeyCase{1024 + 20, "Shift + "}, THotKeyCase{0, ""},
-                                           THotKeyCase{-5, ""}));
+                                           THotKeyCase{-5, ""}),
+                         ::grabwire::test::TCaseName());
 
 struct TVersionCase {
     const char* Text;
@@ -81,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TVersionCase{"1.2.3.4", {1, 2, 3, 4}}, TVersionCase{"v1.2.3.4", {1, 2, 3, 4}},
                       TVersionCase{"  Version 10.0.1.77 ", {10, 0, 1, 77}},
                       TVersionCase{"2.1", {2, 1, 1, 1}}, TVersionCase{"7", {7, 7, 7, 7}},
-                      TVersionCase{"", {0, 0, 0, 0}}, TVersionCase{"1.x.3.4", {1, 0, 3, 4}}));
+                      TVersionCase{"", {0, 0, 0, 0}}, TVersionCase{"1.x.3.4", {1, 0, 3, 4}}),
+    ::grabwire::test::TCaseName());
 
 TEST(Version, VersionIsAtLeast_Should_CompareMostSignificantPartFirst)
 {

@@ -2,6 +2,8 @@
 #include "TestEnvironment.h"
 #include "Utils/WebClient.h"
 
+#include "TestNames.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -231,7 +233,8 @@ TEST_P(FtpClientTest, Put_Should_StoreTheFileInTheFolder)
     FEvents.ExpectWellFormed(wmWrite, content.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, FtpClientTest, ::testing::Values(true, false));
+INSTANTIATE_TEST_SUITE_P(Modes, FtpClientTest, ::testing::Values(true, false),
+                         ::grabwire::test::TCaseName());
 
 TEST_F(WebClientTest, Ftp_Should_Fail_When_ThePasswordIsWrongOrTheFolderMissing)
 {

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -17,33 +18,17 @@
 
 namespace grabwire {
 
-namespace {
-
-// The window the window manager names as active (_NET_ACTIVE_WINDOW), or 0.
-uint32_t ActiveWindow()
-{
-    xcb_connection_t* connection = QtConnection();
-    if (connection == nullptr) {
-        return 0;
-    }
-    const xcb_atom_t atom = InternAtom(connection, "_NET_ACTIVE_WINDOW", true);
-    if (atom == XCB_ATOM_NONE) {
-        return 0;
-    }
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const TXcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr));
-    if (!reply || xcb_get_property_value_length(reply.get()) < 4) {
-        return 0;
-    }
-    return *static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-}
-
-} // namespace
-
 QString TScreenServices::ForegroundWindowTitle()
 {
-    const uint32_t window = ActiveWindow();
+    // One of our own windows in front (the menu, an edit window) names nothing the user
+    // captures: the window before it does.
+    QSet<uint32_t> own;
+    for (const QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() != nullptr) {
+            own.insert(static_cast<uint32_t>(window->winId()));
+        }
+    }
+    const uint32_t window = LastForeignActiveWindow(own);
     QRect frame;
     QString title;
     if (window != 0 && WindowFrameAndTitle(window, frame, title)) {

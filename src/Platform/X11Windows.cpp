@@ -141,6 +141,63 @@ QList<QRect> VisibleWindowFrames()
     return frames;
 }
 
+uint32_t LastForeignWindow(uint32_t AActive, const QList<TClientWindow>& AStacked,
+                           const QSet<uint32_t>& AOwn)
+{
+    if (AActive != 0 && !AOwn.contains(AActive)) {
+        return AActive;
+    }
+    for (const TClientWindow& window : AStacked) {
+        if (window.Shown && window.Normal && !AOwn.contains(window.Id)) {
+            return window.Id;
+        }
+    }
+    return 0;
+}
+
+uint32_t LastForeignActiveWindow(const QSet<uint32_t>& AOwn)
+{
+    xcb_connection_t* connection = Connection();
+    if (!connection) {
+        return 0;
+    }
+    const xcb_window_t root = RootWindow(connection);
+    uint32_t active = 0;
+    if (auto value
+        = Property(connection, root, Atom(connection, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW)) {
+        active = *static_cast<const uint32_t*>(xcb_get_property_value(value.get()));
+    }
+    if (active != 0 && !AOwn.contains(active)) {
+        return active;
+    }
+    QList<TClientWindow> stacked;
+    if (auto list = Property(connection, root, Atom(connection, "_NET_CLIENT_LIST_STACKING"),
+                             XCB_ATOM_WINDOW)) {
+        const auto* ids = static_cast<const uint32_t*>(xcb_get_property_value(list.get()));
+        const int count = xcb_get_property_value_length(list.get()) / 4;
+        const xcb_atom_t type = Atom(connection, "_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t normal = Atom(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
+        const xcb_atom_t dialog = Atom(connection, "_NET_WM_WINDOW_TYPE_DIALOG");
+        // The list runs bottom-most first.
+        for (int i = count - 1; i >= 0; --i) {
+            TClientWindow window;
+            window.Id = ids[i];
+            const TReply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, ids[i]), nullptr));
+            window.Shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            // A window without a type is a normal one.
+            const auto types = Property(connection, ids[i], type, XCB_ATOM_ATOM);
+            const xcb_atom_t first = types
+                ? *static_cast<const xcb_atom_t*>(xcb_get_property_value(types.get()))
+                : normal;
+            window.Normal = first == normal || first == dialog;
+            stacked.append(window);
+        }
+    }
+    return LastForeignWindow(active, stacked, AOwn);
+}
+
 bool WindowFrameAndTitle(uint32_t AWindow, QRect& AFrame, QString& ATitle)
 {
     xcb_connection_t* connection = Connection();

@@ -4,7 +4,7 @@ namespace grabwire {
 
 TAggregatedObjectADC::TAggregatedObjectADC(IInterface* AController, bool AAutoDestroy)
     : FController(AController)
-    , FAutoDestroy(AAutoDestroy)
+    , FRefCount(AAutoDestroy)
 {
 }
 
@@ -13,7 +13,7 @@ int32_t TAggregatedObjectADC::DoAddRef() noexcept
     if (FController) {
         FController->AddRef();
     }
-    return ++FRefCount;
+    return FRefCount.AddRef();
 }
 
 int32_t TAggregatedObjectADC::DoRelease() noexcept
@@ -22,20 +22,7 @@ int32_t TAggregatedObjectADC::DoRelease() noexcept
     if (FController) {
         FController->Release();
     }
-    const int32_t count = --FRefCount;
-    if (count != 0) {
-        return count;
-    }
-    if (FAutoDestroy) {
-        delete this;
-    } else {
-        try {
-            ReferencesReleased();
-        } catch (...) {
-            // A failing notification must not turn a release into a crash.
-        }
-    }
-    return 0;
+    return FRefCount.Release([this] { delete this; }, [this] { ReferencesReleased(); });
 }
 
 } // namespace grabwire

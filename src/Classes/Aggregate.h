@@ -16,11 +16,11 @@ public:
     TAggregatedObjectADC& operator=(const TAggregatedObjectADC&) = delete;
 
     IInterface* Controller() const noexcept { return FController; }
-    bool AutoDestroy() const noexcept { return FAutoDestroy; }
-    int32_t RefCount() const noexcept { return FRefCount.load(); }
+    bool AutoDestroy() const noexcept { return FRefCount.AutoDestroy(); }
+    int32_t RefCount() const noexcept { return FRefCount.Count(); }
 
     // Ends the construction phase: the count that protected the constructor is given back.
-    void AfterConstruction() noexcept { --FRefCount; }
+    void AfterConstruction() noexcept { FRefCount.EndConstruction(); }
 
 protected:
     virtual ~TAggregatedObjectADC() = default;
@@ -33,8 +33,7 @@ protected:
 
 private:
     IInterface* FController; // not owned: the controller owns us
-    bool FAutoDestroy;
-    std::atomic<int32_t> FRefCount{1};
+    TReferenceCount FRefCount;
 };
 
 // A contained object reachable through its own interfaces. Asking it for an interface answers

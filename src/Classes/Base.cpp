@@ -37,31 +37,18 @@ template <class T> IPtr<T> MakeContained(IInterface* AController, TObject* AOwne
 } // namespace
 
 TInterfacedObjectADC::TInterfacedObjectADC(bool AAutoDestroy)
-    : FAutoDestroy(AAutoDestroy)
+    : FRefCount(AAutoDestroy)
 {
 }
 
 int32_t TInterfacedObjectADC::AddRef() noexcept
 {
-    return ++FRefCount;
+    return FRefCount.AddRef();
 }
 
 int32_t TInterfacedObjectADC::Release() noexcept
 {
-    const int32_t count = --FRefCount;
-    if (count != 0) {
-        return count;
-    }
-    if (FAutoDestroy) {
-        delete this;
-    } else {
-        try {
-            ReferencesReleased();
-        } catch (...) {
-            // A failing notification must not turn a release into a crash.
-        }
-    }
-    return 0;
+    return FRefCount.Release([this] { delete this; }, [this] { ReferencesReleased(); });
 }
 
 void TInterfacedObjectADC::Lock()
@@ -76,7 +63,7 @@ void TInterfacedObjectADC::Unlock()
 
 void TInterfacedObjectADC::Free()
 {
-    if (FAutoDestroy && FRefCount.load() != 0) {
+    if (FRefCount.AutoDestroy() && FRefCount.Count() != 0) {
         throw EInvalidPointer(QStringLiteral("Invalid pointer operation"));
     }
     delete this;

@@ -29,10 +29,10 @@ public:
     void Lock() override;
     void Unlock() override;
 
-    int32_t RefCount() const noexcept { return FRefCount.load(); }
-    bool AutoDestroy() const noexcept { return FAutoDestroy; }
+    int32_t RefCount() const noexcept { return FRefCount.Count(); }
+    bool AutoDestroy() const noexcept { return FRefCount.AutoDestroy(); }
 
-    void AfterConstruction() noexcept { --FRefCount; }
+    void AfterConstruction() noexcept { FRefCount.EndConstruction(); }
     // Destroys the object on its creator's behalf. An auto-destroying object that still has
     // references refuses with EInvalidPointer and stays alive.
     void Free();
@@ -48,8 +48,7 @@ protected:
 
 private:
     std::recursive_mutex FLock;
-    std::atomic<int32_t> FRefCount{1};
-    bool FAutoDestroy;
+    TReferenceCount FRefCount;
 };
 
 // Creates a model object and hands out its first reference.

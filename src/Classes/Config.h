@@ -29,94 +29,118 @@ public:
     QString GetFileName() override;
     QString GetPathAppData() override;
     QString GetPathTemp() override;
-    void SetLanguage(int32_t AValue) override;
-    int32_t GetLanguage() override;
-    bool GetStartWithWindows() override;
-    void SetStartWithWindows(bool AValue) override;
-    bool GetShowDropBox() override;
-    void SetShowDropBox(bool AValue) override;
-    bool GetInstantUpload() override;
-    void SetInstantUpload(bool AValue) override;
-    bool GetSilentMode() override;
-    void SetSilentMode(bool AValue) override;
-    bool GetAutoCheckUpdates() override;
-    void SetAutoCheckUpdates(bool AValue) override;
-    int32_t GetTrayClickAction() override;
-    void SetTrayClickAction(int32_t AValue) override;
-    int32_t GetPosXDropBox() override;
+    void SetLanguage(int32_t AValue) override { LockedWrite(*this, FLanguage, AValue); }
+    int32_t GetLanguage() override { return LockedRead(*this, FLanguage); }
+    bool GetStartWithWindows() override { return LockedRead(*this, FStartWithWindows); }
+    void SetStartWithWindows(bool AValue) override
+    {
+        LockedWrite(*this, FStartWithWindows, AValue);
+    }
+    bool GetShowDropBox() override { return LockedRead(*this, FShowDropBox); }
+    void SetShowDropBox(bool AValue) override { LockedWrite(*this, FShowDropBox, AValue); }
+    bool GetInstantUpload() override { return LockedRead(*this, FInstantUpload); }
+    void SetInstantUpload(bool AValue) override { LockedWrite(*this, FInstantUpload, AValue); }
+    bool GetSilentMode() override { return LockedRead(*this, FSilentMode); }
+    void SetSilentMode(bool AValue) override { LockedWrite(*this, FSilentMode, AValue); }
+    bool GetAutoCheckUpdates() override { return LockedRead(*this, FAutoCheckUpdates); }
+    void SetAutoCheckUpdates(bool AValue) override
+    {
+        LockedWrite(*this, FAutoCheckUpdates, AValue);
+    }
+    int32_t GetTrayClickAction() override { return LockedRead(*this, FTrayClickAction); }
+    void SetTrayClickAction(int32_t AValue) override
+    {
+        LockedWrite(*this, FTrayClickAction, AValue);
+    }
+    int32_t GetPosXDropBox() override { return LockedRead(*this, FPosXDropBox); }
     void SetPosXDropBox(int32_t AValue) override;
-    int32_t GetPosYDropBox() override;
+    int32_t GetPosYDropBox() override { return LockedRead(*this, FPosYDropBox); }
     void SetPosYDropBox(int32_t AValue) override;
-    int32_t GetMenuHeight() override;
-    void SetMenuHeight(int32_t AValue) override;
+    int32_t GetMenuHeight() override { return LockedRead(*this, FMenuHeight); }
+    void SetMenuHeight(int32_t AValue) override { LockedWrite(*this, FMenuHeight, AValue); }
     int32_t GetHotKey(int32_t AIndex) override;
     void SetHotKey(int32_t AIndex, int32_t AValue) override;
-    int32_t GetHotKey1Value() override;
-    void SetHotKey1Value(int32_t AValue) override;
-    int32_t GetHotKey2Value() override;
-    void SetHotKey2Value(int32_t AValue) override;
-    int32_t GetHotKey3Value() override;
-    void SetHotKey3Value(int32_t AValue) override;
-    int32_t GetHotKey4Value() override;
-    void SetHotKey4Value(int32_t AValue) override;
-    int32_t GetHotKey5Value() override;
-    void SetHotKey5Value(int32_t AValue) override;
-    int32_t GetHotKey6Value() override;
-    void SetHotKey6Value(int32_t AValue) override;
-    bool GetShowZoomTool() override;
-    void SetShowZoomTool(bool AValue) override;
-    bool GetShowSizePane() override;
-    void SetShowSizePane(bool AValue) override;
-    void SetWebCookie(const QString& AValue) override;
-    QString GetWebCookie() override;
+    int32_t GetHotKey1Value() override { return LockedRead(*this, FHotKeys[0]); }
+    void SetHotKey1Value(int32_t AValue) override { LockedWrite(*this, FHotKeys[0], AValue); }
+    int32_t GetHotKey2Value() override { return LockedRead(*this, FHotKeys[1]); }
+    void SetHotKey2Value(int32_t AValue) override { LockedWrite(*this, FHotKeys[1], AValue); }
+    int32_t GetHotKey3Value() override { return LockedRead(*this, FHotKeys[2]); }
+    void SetHotKey3Value(int32_t AValue) override { LockedWrite(*this, FHotKeys[2], AValue); }
+    int32_t GetHotKey4Value() override { return LockedRead(*this, FHotKeys[3]); }
+    void SetHotKey4Value(int32_t AValue) override { LockedWrite(*this, FHotKeys[3], AValue); }
+    int32_t GetHotKey5Value() override { return LockedRead(*this, FHotKeys[4]); }
+    void SetHotKey5Value(int32_t AValue) override { LockedWrite(*this, FHotKeys[4], AValue); }
+    int32_t GetHotKey6Value() override { return LockedRead(*this, FHotKeys[5]); }
+    void SetHotKey6Value(int32_t AValue) override { LockedWrite(*this, FHotKeys[5], AValue); }
+    bool GetShowZoomTool() override { return LockedRead(*this, FShowZoomTool); }
+    void SetShowZoomTool(bool AValue) override { LockedWrite(*this, FShowZoomTool, AValue); }
+    bool GetShowSizePane() override { return LockedRead(*this, FShowSizePane); }
+    void SetShowSizePane(bool AValue) override { LockedWrite(*this, FShowSizePane, AValue); }
+    void SetWebCookie(const QString& AValue) override { LockedWrite(*this, FWebCookie, AValue); }
+    QString GetWebCookie() override { return LockedRead(*this, FWebCookie); }
     IPtr<IUploadServerList> GetUploadServers() override;
-    int32_t GetUploadQuality() override;
-    void SetUploadQuality(int32_t AValue) override;
-    int32_t GetUploadFormat() override;
-    void SetUploadFormat(int32_t AValue) override;
-    void SetUploadFolders(const QString& AValue) override;
-    QString GetUploadFolders() override;
-    bool GetProxyActive() override;
-    void SetProxyActive(bool AValue) override;
-    void SetProxyHost(const QString& AValue) override;
-    QString GetProxyHost() override;
-    void SetProxyPort(int32_t AValue) override;
-    int32_t GetProxyPort() override;
-    bool GetProxyAuthorization() override;
-    void SetProxyAuthorization(bool AValue) override;
-    void SetProxyUser(const QString& AValue) override;
-    QString GetProxyUser() override;
-    void SetProxyPassword(const QString& AValue) override;
-    QString GetProxyPassword() override;
-    bool GetGRWUserActive() override;
+    int32_t GetUploadQuality() override { return LockedRead(*this, FUploadQuality); }
+    void SetUploadQuality(int32_t AValue) override { LockedWrite(*this, FUploadQuality, AValue); }
+    int32_t GetUploadFormat() override { return LockedRead(*this, FUploadFormat); }
+    void SetUploadFormat(int32_t AValue) override { LockedWrite(*this, FUploadFormat, AValue); }
+    void SetUploadFolders(const QString& AValue) override
+    {
+        LockedWrite(*this, FUploadFolders, AValue);
+    }
+    QString GetUploadFolders() override { return LockedRead(*this, FUploadFolders); }
+    bool GetProxyActive() override { return LockedRead(*this, FProxyActive); }
+    void SetProxyActive(bool AValue) override { LockedWrite(*this, FProxyActive, AValue); }
+    void SetProxyHost(const QString& AValue) override { LockedWrite(*this, FProxyHost, AValue); }
+    QString GetProxyHost() override { return LockedRead(*this, FProxyHost); }
+    void SetProxyPort(int32_t AValue) override { LockedWrite(*this, FProxyPort, AValue); }
+    int32_t GetProxyPort() override { return LockedRead(*this, FProxyPort); }
+    bool GetProxyAuthorization() override { return LockedRead(*this, FProxyAuthorization); }
+    void SetProxyAuthorization(bool AValue) override
+    {
+        LockedWrite(*this, FProxyAuthorization, AValue);
+    }
+    void SetProxyUser(const QString& AValue) override { LockedWrite(*this, FProxyUser, AValue); }
+    QString GetProxyUser() override { return LockedRead(*this, FProxyUser); }
+    void SetProxyPassword(const QString& AValue) override
+    {
+        LockedWrite(*this, FProxyPassword, AValue);
+    }
+    QString GetProxyPassword() override { return LockedRead(*this, FProxyPassword); }
+    bool GetGRWUserActive() override { return LockedRead(*this, FGRWUserActive); }
     void SetGRWUserActive(bool AValue) override;
-    QString GetGRWUser() override;
+    QString GetGRWUser() override { return LockedRead(*this, FGRWUser); }
     void SetGRWUser(const QString& AValue) override;
-    QString GetGRWPassword() override;
+    QString GetGRWPassword() override { return LockedRead(*this, FGRWPassword); }
     void SetGRWPassword(const QString& AValue) override;
     IPtr<IUploadServer> GetLastServer() override;
-    int32_t GetLastServerIndex() override;
-    void SetLastServerIndex(int32_t AValue) override;
-    QString GetLastFolder() override;
-    void SetLastFolder(const QString& AValue) override;
-    int32_t GetLastColor() override;
-    void SetLastColor(int32_t AValue) override;
-    int32_t GetLastSize() override;
-    void SetLastSize(int32_t AValue) override;
-    int32_t GetLastTool() override;
-    void SetLastTool(int32_t AValue) override;
-    TDateTime GetLastCheckUpdate() override;
-    void SetLastCheckUpdate(TDateTime AValue) override;
-    int32_t GetLastExpire() override;
-    void SetLastExpire(int32_t AValue) override;
-    bool GetLastPackFiles() override;
-    void SetLastPackFiles(bool AValue) override;
+    int32_t GetLastServerIndex() override { return LockedRead(*this, FLastServerIndex); }
+    void SetLastServerIndex(int32_t AValue) override
+    {
+        LockedWrite(*this, FLastServerIndex, AValue);
+    }
+    QString GetLastFolder() override { return LockedRead(*this, FLastFolder); }
+    void SetLastFolder(const QString& AValue) override { LockedWrite(*this, FLastFolder, AValue); }
+    int32_t GetLastColor() override { return LockedRead(*this, FLastColor); }
+    void SetLastColor(int32_t AValue) override { LockedWrite(*this, FLastColor, AValue); }
+    int32_t GetLastSize() override { return LockedRead(*this, FLastSize); }
+    void SetLastSize(int32_t AValue) override { LockedWrite(*this, FLastSize, AValue); }
+    int32_t GetLastTool() override { return LockedRead(*this, FLastTool); }
+    void SetLastTool(int32_t AValue) override { LockedWrite(*this, FLastTool, AValue); }
+    TDateTime GetLastCheckUpdate() override { return LockedRead(*this, FLastCheckUpdate); }
+    void SetLastCheckUpdate(TDateTime AValue) override
+    {
+        LockedWrite(*this, FLastCheckUpdate, AValue);
+    }
+    int32_t GetLastExpire() override { return LockedRead(*this, FLastExpire); }
+    void SetLastExpire(int32_t AValue) override { LockedWrite(*this, FLastExpire, AValue); }
+    bool GetLastPackFiles() override { return LockedRead(*this, FLastPackFiles); }
+    void SetLastPackFiles(bool AValue) override { LockedWrite(*this, FLastPackFiles, AValue); }
     void GetToolState(int32_t ATool, int32_t& ASize, int32_t& AColor) override;
     void SetToolState(int32_t ATool, int32_t ASize, int32_t AColor) override;
 
     // Stored forms, read and written by the serializer.
-    int32_t GetReadVersion();
-    void SetReadVersion(int32_t AValue);
+    int32_t GetReadVersion() { return LockedRead(*this, FReadVersion); }
+    void SetReadVersion(int32_t AValue) { LockedWrite(*this, FReadVersion, AValue); }
     QString GetLastToolStatesStr();
     void SetLastToolStatesStr(const QString& AValue);
     QString GetLastCheckUpdateStr();

@@ -45,11 +45,6 @@ const TPersistClass& TPromoRect::StaticPersistClass()
     return info;
 }
 
-GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Left, FLeft)
-GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Top, FTop)
-GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Right, FRight)
-GRABWIRE_LOCKED_ACCESSORS(TPromoRect, int32_t, int32_t, Bottom, FBottom)
-GRABWIRE_LOCKED_ACCESSORS(TPromoRect, QString, const QString&, URL, FURL)
 bool TPromoRect::Contains(int32_t AX, int32_t AY) const
 {
     const auto guard = LockConst(*this);

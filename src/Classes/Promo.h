@@ -11,16 +11,16 @@ public:
     TPromoRect() = default;
     TPromoRect(const QString& AURL, int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom);
 
-    int32_t Left() const;
-    void SetLeft(int32_t AValue);
-    int32_t Top() const;
-    void SetTop(int32_t AValue);
-    int32_t Right() const;
-    void SetRight(int32_t AValue);
-    int32_t Bottom() const;
-    void SetBottom(int32_t AValue);
-    QString URL() const;
-    void SetURL(const QString& AValue);
+    int32_t Left() const { return LockedRead(*this, FLeft); }
+    void SetLeft(int32_t AValue) { LockedWrite(*this, FLeft, AValue); }
+    int32_t Top() const { return LockedRead(*this, FTop); }
+    void SetTop(int32_t AValue) { LockedWrite(*this, FTop, AValue); }
+    int32_t Right() const { return LockedRead(*this, FRight); }
+    void SetRight(int32_t AValue) { LockedWrite(*this, FRight, AValue); }
+    int32_t Bottom() const { return LockedRead(*this, FBottom); }
+    void SetBottom(int32_t AValue) { LockedWrite(*this, FBottom, AValue); }
+    QString URL() const { return LockedRead(*this, FURL); }
+    void SetURL(const QString& AValue) { LockedWrite(*this, FURL, AValue); }
     // Left and top inside, right and bottom outside.
     bool Contains(int32_t AX, int32_t AY) const;
 

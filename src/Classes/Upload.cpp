@@ -48,42 +48,6 @@ const TPersistClass& TUploadServer::StaticPersistClass()
     return info;
 }
 
-#define GRABWIRE_LOCKED_PROPERTY(AType, AName, AField)                                             \
-    AType TUploadServer::Get##AName()                                                              \
-    {                                                                                              \
-        TLockGuard guard(*this);                                                                   \
-        return AField;                                                                             \
-    }
-
-GRABWIRE_LOCKED_PROPERTY(TUploadServerType, Kind, FKind)
-GRABWIRE_LOCKED_PROPERTY(QString, Name, FName)
-GRABWIRE_LOCKED_PROPERTY(QString, URL, FURL)
-GRABWIRE_LOCKED_PROPERTY(QString, BaseURL, FBaseURL)
-GRABWIRE_LOCKED_PROPERTY(QString, Path, FPath)
-GRABWIRE_LOCKED_PROPERTY(QString, UserName, FUserName)
-GRABWIRE_LOCKED_PROPERTY(QString, Password, FPassword)
-GRABWIRE_LOCKED_PROPERTY(bool, Passive, FPassive)
-GRABWIRE_LOCKED_PROPERTY(bool, Checked, FChecked)
-#undef GRABWIRE_LOCKED_PROPERTY
-
-#define GRABWIRE_LOCKED_SETTER(AType, AName, AField)                                               \
-    void TUploadServer::Set##AName(AType AValue)                                                   \
-    {                                                                                              \
-        TLockGuard guard(*this);                                                                   \
-        AField = AValue;                                                                           \
-    }
-
-GRABWIRE_LOCKED_SETTER(TUploadServerType, Kind, FKind)
-GRABWIRE_LOCKED_SETTER(const QString&, Name, FName)
-GRABWIRE_LOCKED_SETTER(const QString&, URL, FURL)
-GRABWIRE_LOCKED_SETTER(const QString&, BaseURL, FBaseURL)
-GRABWIRE_LOCKED_SETTER(const QString&, Path, FPath)
-GRABWIRE_LOCKED_SETTER(const QString&, UserName, FUserName)
-GRABWIRE_LOCKED_SETTER(const QString&, Password, FPassword)
-GRABWIRE_LOCKED_SETTER(bool, Passive, FPassive)
-GRABWIRE_LOCKED_SETTER(bool, Checked, FChecked)
-#undef GRABWIRE_LOCKED_SETTER
-
 QString TUploadServer::GetPasswordCrypted()
 {
     return ProtectPassword(GetPassword());

@@ -17,24 +17,24 @@ public:
                   const QString& AURL, const QString& APath, const QString& AUser,
                   const QString& APassword, bool APassive);
 
-    TUploadServerType GetKind() override;
-    void SetKind(TUploadServerType AValue) override;
-    QString GetName() override;
-    void SetName(const QString& AValue) override;
-    QString GetURL() override;
-    void SetURL(const QString& AValue) override;
-    QString GetBaseURL() override;
-    void SetBaseURL(const QString& AValue) override;
-    QString GetPath() override;
-    void SetPath(const QString& AValue) override;
-    QString GetUserName() override;
-    void SetUserName(const QString& AValue) override;
-    QString GetPassword() override;
-    void SetPassword(const QString& AValue) override;
-    bool GetPassive() override;
-    void SetPassive(bool AValue) override;
-    bool GetChecked() override;
-    void SetChecked(bool AValue) override;
+    TUploadServerType GetKind() override { return LockedRead(*this, FKind); }
+    void SetKind(TUploadServerType AValue) override { LockedWrite(*this, FKind, AValue); }
+    QString GetName() override { return LockedRead(*this, FName); }
+    void SetName(const QString& AValue) override { LockedWrite(*this, FName, AValue); }
+    QString GetURL() override { return LockedRead(*this, FURL); }
+    void SetURL(const QString& AValue) override { LockedWrite(*this, FURL, AValue); }
+    QString GetBaseURL() override { return LockedRead(*this, FBaseURL); }
+    void SetBaseURL(const QString& AValue) override { LockedWrite(*this, FBaseURL, AValue); }
+    QString GetPath() override { return LockedRead(*this, FPath); }
+    void SetPath(const QString& AValue) override { LockedWrite(*this, FPath, AValue); }
+    QString GetUserName() override { return LockedRead(*this, FUserName); }
+    void SetUserName(const QString& AValue) override { LockedWrite(*this, FUserName, AValue); }
+    QString GetPassword() override { return LockedRead(*this, FPassword); }
+    void SetPassword(const QString& AValue) override { LockedWrite(*this, FPassword, AValue); }
+    bool GetPassive() override { return LockedRead(*this, FPassive); }
+    void SetPassive(bool AValue) override { LockedWrite(*this, FPassive, AValue); }
+    bool GetChecked() override { return LockedRead(*this, FChecked); }
+    void SetChecked(bool AValue) override { LockedWrite(*this, FChecked, AValue); }
 
     QString GetPasswordCrypted();
     void SetPasswordCrypted(const QString& AValue);

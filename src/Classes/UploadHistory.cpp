@@ -17,12 +17,6 @@ namespace grabwire {
 
 namespace {
 
-// Accessors of const objects still take the object's lock.
-template <class T> TLockGuard Locked(const T& AObject)
-{
-    return TLockGuard(const_cast<T&>(AObject));
-}
-
 TPersistValueAttribute HistoryElement(const char* AName, const char* ADefault = "")
 {
     return TPersistValueAttribute(1, 0, 0, QStringLiteral("HistoryItem"), QLatin1String(AName),
@@ -131,33 +125,9 @@ const TPersistClass& TUploadHistoryRec::StaticPersistClass()
     return info;
 }
 
-#define GRABWIRE_HISTORY_REC_STRING(AName, AField)                                                 \
-    QString TUploadHistoryRec::AName() const                                                       \
-    {                                                                                              \
-        const auto guard = Locked(*this);                                                          \
-        return AField;                                                                             \
-    }                                                                                              \
-    void TUploadHistoryRec::Set##AName(const QString& AValue)                                      \
-    {                                                                                              \
-        TLockGuard guard(*this);                                                                   \
-        AField = AValue;                                                                           \
-    }
-
-GRABWIRE_HISTORY_REC_STRING(URL, FURL)
-GRABWIRE_HISTORY_REC_STRING(CodeHTML, FCodeHTML)
-GRABWIRE_HISTORY_REC_STRING(CodeForum, FCodeForum)
-GRABWIRE_HISTORY_REC_STRING(CodeIM, FCodeIM)
-GRABWIRE_HISTORY_REC_STRING(CodeWiki, FCodeWiki)
-GRABWIRE_HISTORY_REC_STRING(CodeBlog, FCodeBlog)
-GRABWIRE_HISTORY_REC_STRING(Thumb, FThumb)
-GRABWIRE_HISTORY_REC_STRING(QRCode, FQRCode)
-GRABWIRE_HISTORY_REC_STRING(OrigName, FOrigName)
-
-#undef GRABWIRE_HISTORY_REC_STRING
-
 TDateTime TUploadHistoryRec::DateTime() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FDateTime;
 }
 void TUploadHistoryRec::SetDateTime(TDateTime AValue)
@@ -189,7 +159,7 @@ void TUploadHistoryRec::SetDateTimeStr(const QString& AValue)
 }
 int64_t TUploadHistoryRec::Size() const
 {
-    const auto guard = Locked(*this);
+    const auto guard = LockConst(*this);
     return FSize;
 }
 void TUploadHistoryRec::SetSize(int64_t AValue)

@@ -31,29 +31,29 @@ public:
     QString GetOrigName() override { return OrigName(); }
     int64_t GetSize() override { return Size(); }
 
-    QString URL() const;
-    void SetURL(const QString& AValue);
-    QString CodeHTML() const;
-    void SetCodeHTML(const QString& AValue);
-    QString CodeForum() const;
-    void SetCodeForum(const QString& AValue);
-    QString CodeIM() const;
-    void SetCodeIM(const QString& AValue);
-    QString CodeWiki() const;
-    void SetCodeWiki(const QString& AValue);
-    QString CodeBlog() const;
-    void SetCodeBlog(const QString& AValue);
+    QString URL() const { return LockedRead(*this, FURL); }
+    void SetURL(const QString& AValue) { LockedWrite(*this, FURL, AValue); }
+    QString CodeHTML() const { return LockedRead(*this, FCodeHTML); }
+    void SetCodeHTML(const QString& AValue) { LockedWrite(*this, FCodeHTML, AValue); }
+    QString CodeForum() const { return LockedRead(*this, FCodeForum); }
+    void SetCodeForum(const QString& AValue) { LockedWrite(*this, FCodeForum, AValue); }
+    QString CodeIM() const { return LockedRead(*this, FCodeIM); }
+    void SetCodeIM(const QString& AValue) { LockedWrite(*this, FCodeIM, AValue); }
+    QString CodeWiki() const { return LockedRead(*this, FCodeWiki); }
+    void SetCodeWiki(const QString& AValue) { LockedWrite(*this, FCodeWiki, AValue); }
+    QString CodeBlog() const { return LockedRead(*this, FCodeBlog); }
+    void SetCodeBlog(const QString& AValue) { LockedWrite(*this, FCodeBlog, AValue); }
     TDateTime DateTime() const;
     void SetDateTime(TDateTime AValue);
     // "yyyy-mm-dd hh:nn"; a text of another form reads as the moment 0.
     QString DateTimeStr() const;
     void SetDateTimeStr(const QString& AValue);
-    QString Thumb() const;
-    void SetThumb(const QString& AValue);
-    QString QRCode() const;
-    void SetQRCode(const QString& AValue);
-    QString OrigName() const;
-    void SetOrigName(const QString& AValue);
+    QString Thumb() const { return LockedRead(*this, FThumb); }
+    void SetThumb(const QString& AValue) { LockedWrite(*this, FThumb, AValue); }
+    QString QRCode() const { return LockedRead(*this, FQRCode); }
+    void SetQRCode(const QString& AValue) { LockedWrite(*this, FQRCode, AValue); }
+    QString OrigName() const { return LockedRead(*this, FOrigName); }
+    void SetOrigName(const QString& AValue) { LockedWrite(*this, FOrigName, AValue); }
     int64_t Size() const;
     void SetSize(int64_t AValue);
 

@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -137,6 +139,43 @@ template <class F> auto SafeCall(F&& AFunc) noexcept -> TSafeResult<std::invoke_
     return TSafeResult<R>(TSafeStatus::Failed(QStringLiteral("Unknown exception")));
 }
 
+// The reference count of both base objects: atomic, 1 while the object is being built (so that
+// references taken and dropped in a constructor cannot destroy it). When a release brings it to
+// 0 the object is destroyed if it destroys itself (AutoDestroy), or else told that its last
+// reference is gone; an error of that notice must not turn a release into a crash.
+class TReferenceCount {
+public:
+    explicit TReferenceCount(bool AAutoDestroy) noexcept
+        : FAutoDestroy(AAutoDestroy)
+    {
+    }
+    bool AutoDestroy() const noexcept { return FAutoDestroy; }
+    int32_t Count() const noexcept { return FCount.load(); }
+    int32_t AddRef() noexcept { return ++FCount; }
+    void EndConstruction() noexcept { --FCount; }
+    template <class TDestroy, class TNotify>
+    int32_t Release(TDestroy&& ADestroy, TNotify&& ANotifyReleased) noexcept
+    {
+        const int32_t count = --FCount;
+        if (count != 0) {
+            return count;
+        }
+        if (FAutoDestroy) {
+            ADestroy();
+        } else {
+            try {
+                ANotifyReleased();
+            } catch (...) {
+            }
+        }
+        return 0;
+    }
+
+private:
+    std::atomic<int32_t> FCount{1};
+    bool FAutoDestroy;
+};
+
 // {852B3E06-7104-407F-8760-E1A30152F675}
 class ILock : public virtual IInterface {
 public:
@@ -167,19 +206,29 @@ template <class T> TLockGuard LockConst(const T& AObject)
     return TLockGuard(const_cast<T&>(AObject));
 }
 
-// Defines the const getter AName() and the setter SetAName(AParam) of a model object's field,
-// each holding the object's lock.
-#define GRABWIRE_LOCKED_ACCESSORS(AClass, AType, AParam, AName, AField)                            \
-    AType AClass::AName() const                                                                    \
-    {                                                                                              \
-        const auto guard = LockConst(*this);                                                       \
-        return AField;                                                                             \
-    }                                                                                              \
-    void AClass::Set##AName(AParam AValue)                                                         \
-    {                                                                                              \
-        TLockGuard guard(*this);                                                                   \
-        AField = AValue;                                                                           \
+// The one form of every locked accessor of a model object: a copy of the field read, or the
+// field written, while the object's own lock (or the given mutex) is held.
+template <class TOwner, class TField> TField LockedRead(const TOwner& AOwner, const TField& AField)
+{
+    if constexpr (std::is_base_of_v<ILock, TOwner>) {
+        const auto guard = LockConst(AOwner);
+        return AField;
+    } else {
+        std::lock_guard guard(const_cast<TOwner&>(AOwner));
+        return AField;
     }
+}
+template <class TOwner, class TField, class TValue>
+void LockedWrite(TOwner& AOwner, TField& AField, TValue&& AValue)
+{
+    if constexpr (std::is_base_of_v<ILock, TOwner>) {
+        TLockGuard guard(AOwner);
+        AField = std::forward<TValue>(AValue);
+    } else {
+        std::lock_guard guard(AOwner);
+        AField = std::forward<TValue>(AValue);
+    }
+}
 
 // The first own slots of every list interface. List interfaces derive from it virtually
 // (`public virtual IObjectList`), so TInterfacedObjectList's Clear and Count serve them.

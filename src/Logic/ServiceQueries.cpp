@@ -190,9 +190,6 @@ const TPersistClass& TCheckUpdateOperation::TVersion::StaticPersistClass()
     return info;
 }
 
-GRABWIRE_LOCKED_ACCESSORS(TCheckUpdateOperation::TVersion, QString, const QString&, Version,
-                          FVersion)
-GRABWIRE_LOCKED_ACCESSORS(TCheckUpdateOperation::TVersion, QString, const QString&, URL, FURL)
 QString TCheckUpdateOperation::TVersion::SizeStr() const
 {
     const auto guard = LockConst(*this);
@@ -305,12 +302,6 @@ const TPersistClass& TLoginSocialOperation::TLoginSocialResponse::StaticPersistC
     return info;
 }
 
-GRABWIRE_LOCKED_ACCESSORS(TLoginSocialOperation::TLoginSocialResponse, QString, const QString&,
-                          Login, FLogin)
-GRABWIRE_LOCKED_ACCESSORS(TLoginSocialOperation::TLoginSocialResponse, QString, const QString&,
-                          Password, FPassword)
-GRABWIRE_LOCKED_ACCESSORS(TLoginSocialOperation::TLoginSocialResponse, QString, const QString&, Msg,
-                          FMsg)
 QString TLoginSocialOperation::TLoginSocialResponse::GetLogin()
 {
     return Login();

@@ -76,10 +76,10 @@ public:
         void SetSizeStr(const QString& AValue);
 
     private:
-        QString Version() const;
-        void SetVersion(const QString& AValue);
-        QString URL() const;
-        void SetURL(const QString& AValue);
+        QString Version() const { return LockedRead(*this, FVersion); }
+        void SetVersion(const QString& AValue) { LockedWrite(*this, FVersion, AValue); }
+        QString URL() const { return LockedRead(*this, FURL); }
+        void SetURL(const QString& AValue) { LockedWrite(*this, FURL, AValue); }
 
         QString FVersion;
         QString FURL;
@@ -125,12 +125,12 @@ public:
         QString GetMsg() override;
 
     private:
-        QString Login() const;
-        void SetLogin(const QString& AValue);
-        QString Password() const;
-        void SetPassword(const QString& AValue);
-        QString Msg() const;
-        void SetMsg(const QString& AValue);
+        QString Login() const { return LockedRead(*this, FLogin); }
+        void SetLogin(const QString& AValue) { LockedWrite(*this, FLogin, AValue); }
+        QString Password() const { return LockedRead(*this, FPassword); }
+        void SetPassword(const QString& AValue) { LockedWrite(*this, FPassword, AValue); }
+        QString Msg() const { return LockedRead(*this, FMsg); }
+        void SetMsg(const QString& AValue) { LockedWrite(*this, FMsg, AValue); }
 
         QString FLogin;
         QString FPassword;

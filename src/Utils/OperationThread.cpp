@@ -106,22 +106,6 @@ void TOperation::DoError(const QString& AErrorID, const QString& AErrorText)
     }
 }
 
-#define GRABWIRE_LOCKED_PROPERTY(AType, AName, AField)                                             \
-    AType TOperation::AName() const                                                                \
-    {                                                                                              \
-        std::lock_guard lock(FLock);                                                               \
-        return AField;                                                                             \
-    }
-
-GRABWIRE_LOCKED_PROPERTY(TCancelStatus, CancelStatus, FCancelStatus)
-GRABWIRE_LOCKED_PROPERTY(QString, Name, FName)
-GRABWIRE_LOCKED_PROPERTY(QString, Caption, FCaption)
-GRABWIRE_LOCKED_PROPERTY(QString, Info, FInfo)
-GRABWIRE_LOCKED_PROPERTY(int, Progress, FProgress)
-GRABWIRE_LOCKED_PROPERTY(int, ExitCode, FExitCode)
-GRABWIRE_LOCKED_PROPERTY(TThread*, CurrentThread, FCurrentThread)
-#undef GRABWIRE_LOCKED_PROPERTY
-
 void TOperation::SetName(const QString& AValue)
 {
     std::lock_guard lock(FLock);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Intf/Base.h"
 #include "Utils/CommandThread.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Logger.h"
@@ -53,18 +54,18 @@ public:
     // Waits up to AMilliseconds for a cancel request; true when one came.
     bool WaitForCancel(int AMilliseconds);
 
-    TCancelStatus CancelStatus() const;
-    QString Name() const;
+    TCancelStatus CancelStatus() const { return LockedRead(FLock, FCancelStatus); }
+    QString Name() const { return LockedRead(FLock, FName); }
     void SetName(const QString& AValue);
-    QString Caption() const;
+    QString Caption() const { return LockedRead(FLock, FCaption); }
     void SetCaption(const QString& AValue);
-    QString Info() const;
+    QString Info() const { return LockedRead(FLock, FInfo); }
     void SetInfo(const QString& AValue);
-    int Progress() const;
+    int Progress() const { return LockedRead(FLock, FProgress); }
     void SetProgress(int AValue);
-    int ExitCode() const;
+    int ExitCode() const { return LockedRead(FLock, FExitCode); }
 
-    TThread* CurrentThread() const;
+    TThread* CurrentThread() const { return LockedRead(FLock, FCurrentThread); }
     void SetCurrentThread(TThread* AThread);
 
     TOperationEvent OnExecute;

@@ -48,7 +48,12 @@ sleep 0.5
 # The service goes down; the user sends.
 port="${GRABWIRE_SERVICE_HOST##*:}"
 kill "$GRABWIRE_STUB_PID"
-wait "$GRABWIRE_STUB_PID" 2>/dev/null || true
+# Not our child: it is gone once its address refuses connections.
+for _ in $(seq 100); do
+    stub /_stub/uploads >/dev/null 2>&1 || break
+    sleep 0.1
+done
+! stub /_stub/uploads >/dev/null 2>&1 || fail "the service stand-in does not stop"
 send_from "$window"
 wait_log_count " TWebOperation.UploadFile : " 1
 echo "ok: the upload failed with the service down (its reason is in the log)"

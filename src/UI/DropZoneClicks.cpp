@@ -20,6 +20,11 @@ TDropZoneAction TDropZoneClicks::LeftPress(uint32_t ATick, const QPoint& AAt)
 TDropZoneAction TDropZoneClicks::LeftRelease(uint32_t ATick, const QPoint& AAt)
 {
     const bool moved = std::exchange(FMoving, false);
+    // A press that may move the zone ends where the move would end, at its release: the next
+    // press is timed from there, so a first press held a while still makes a double click.
+    if (moved) {
+        FLastLButtonUp = ATick;
+    }
     if (InCloseBox(AAt)) {
         return TDropZoneAction::ToggleZone;
     }

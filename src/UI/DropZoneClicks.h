@@ -16,12 +16,13 @@ enum class TDropZoneAction {
 };
 
 // The drop zone's reading of left-button presses and releases: a press may move the zone unless
-// it follows the last press within 250 ms or lies on the close box; a release on the close box
-// toggles the zone, and a release within 250 ms of the last press publishes a screen region,
-// unless that press may move the zone: so a single click or a drag moves the zone and a quick
-// double click publishes. (Where the system's move loop takes the release of a moving press the
-// same comes out; here the window starts the move only when the pointer moves, and the release
-// of such a press is passed over.) Times are millisecond ticks that may wrap around.
+// it comes within 250 ms of the release of a press that might (or of the last press otherwise)
+// or lies on the close box; a release on the close box toggles the zone, and a release within
+// 250 ms of the last press publishes a screen region, unless that press may move the zone: so a
+// single click or a drag moves the zone and a quick double click publishes. (Where the system's
+// move loop takes the release of a moving press the same comes out; here the window starts the
+// move only when the pointer moves, and the release of such a press is passed over.) Times are
+// millisecond ticks that may wrap around.
 class TDropZoneClicks {
 public:
     static constexpr uint32_t DoubleClickMs = 250;

@@ -32,12 +32,15 @@ TEST(DropZoneClicksTest, Clicks_Should_MoveOnASingleClick_AndPublishOnADoubleCli
         uint32_t SecondRelease;
         TDropZoneAction Expected;
     } cases[] = {
-        // The first press moves; its release is the move's.
+        // The first press moves; its release is the move's, and the gap is timed from it.
         {"double click", 1000, 1080, 1150, 1200, TDropZoneAction::PublishScreen},
+        {"first press held 120 ms, gap 160 ms", 1000, 1120, 1280, 1290,
+         TDropZoneAction::PublishScreen},
+        {"gap of 250 ms", 1000, 1120, 1370, 1380, TDropZoneAction::PublishScreen},
         {"second release at 249 ms", 1000, 1050, 1100, 1349, TDropZoneAction::PublishScreen},
         {"second release at 250 ms", 1000, 1050, 1100, 1350, TDropZoneAction::None},
-        // A press 251 ms after the last one starts a move again.
-        {"two slow clicks", 1000, 1050, 1251, 1260, TDropZoneAction::None},
+        // A press 251 ms after the last release starts a move again.
+        {"two slow clicks", 1000, 1050, 1301, 1310, TDropZoneAction::None},
         // Ticks wrap around.
         {"across the wrap", 0xffffff00u, 0xffffff40u, 0xffffff80u, 0x10u,
          TDropZoneAction::PublishScreen},

@@ -26,8 +26,10 @@ public:
     virtual void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink)
         = 0;
     virtual void SetProgressLabel(const QString& AText, bool AVisible) = 0;
-    // Shows or hides the drop zone; on the main thread only.
-    virtual void SetDropZoneVisible(bool AVisible) = 0;
+    // Keeps the drop zone out of the engine's work (a capture): true hides it whatever the
+    // user's choice; false ends that, and the zone shows again only if the user's choice
+    // (ShowDropBox) says so. The user's choice stays as it is. On the main thread only.
+    virtual void HideDropZone(bool AHide) = 0;
 };
 
 // The menu window's view of the running operation; it marshals its own window work.

@@ -216,7 +216,8 @@ void TGrabwireEngine::DoPublishScreen()
         return;
     }
     const QString caption = presenters.Screen->ForegroundWindowTitle().section(QChar(0), 0, 0);
-    // Whatever happens during the capture, the lock and the drop zone come back. (The pointer
+    // Whatever happens during the capture, the lock and the drop zone come back; the zone shows
+    // again only if the user wants it, who may have toggled it meanwhile. (The pointer
     // stays visible: the overlay gives it its own shapes, the crosshair, the hand over its
     // buttons and the resize arrows.)
     struct TCaptureGuard {
@@ -226,14 +227,14 @@ void TGrabwireEngine::DoPublishScreen()
         {
             Engine.FLockCapture = false;
             if (Presenters.Tray) {
-                Presenters.Tray->SetDropZoneVisible(Engine.FConfig->GetShowDropBox());
+                Presenters.Tray->HideDropZone(false);
             }
         }
     };
     FLockCapture = true;
     const TCaptureGuard guard{*this, presenters};
     if (presenters.Tray) {
-        presenters.Tray->SetDropZoneVisible(false);
+        presenters.Tray->HideDropZone(true);
     }
     const TRegionChoice choice
         = presenters.Screen->CaptureScreenRegion(FConfig.get(), FLocalizer.get());

@@ -145,11 +145,15 @@ void TGRWDropBoxForm::SetProgress(const QString& AText, bool AVisible)
     lblProgress.setVisible(AVisible);
 }
 
-void TGRWDropBoxForm::ApplyDropZoneVisible(bool AVisible)
+void TGRWDropBoxForm::UpdateZoneVisible()
 {
-    FDropWindowChecked = AVisible;
-    setVisible(AVisible);
-    if (AVisible) {
+    const bool visible = FDropWindowChecked && !FZoneHeldHidden;
+    if (visible != isVisible()) {
+        VxLog(QStringLiteral("TGRWDropBoxForm: the drop zone is %s"),
+              {visible ? QStringLiteral("shown") : QStringLiteral("hidden")});
+    }
+    setVisible(visible);
+    if (visible) {
         raise();
     }
 }
@@ -157,7 +161,16 @@ void TGRWDropBoxForm::ApplyDropZoneVisible(bool AVisible)
 void TGRWDropBoxForm::ToggleDropZone()
 {
     FConfig->SetShowDropBox(!FDropWindowChecked);
-    ApplyDropZoneVisible(FConfig->GetShowDropBox());
+    FDropWindowChecked = FConfig->GetShowDropBox();
+    VxLog(QStringLiteral("TGRWDropBoxForm.ToggleDropZone: ShowDropBox=%s"),
+          {FDropWindowChecked ? QStringLiteral("True") : QStringLiteral("False")});
+    UpdateZoneVisible();
+}
+
+void TGRWDropBoxForm::HoldZoneHidden(bool AHold)
+{
+    FZoneHeldHidden = AHold;
+    UpdateZoneVisible();
 }
 
 void TGRWDropBoxForm::RegisterHK(int AID)
@@ -369,7 +382,8 @@ void TGRWDropBoxForm::closeEvent(QCloseEvent* AEvent)
 
 void TGRWDropBoxForm::ShowZone()
 {
-    ApplyDropZoneVisible(FConfig->GetShowDropBox());
+    FDropWindowChecked = FConfig->GetShowDropBox();
+    UpdateZoneVisible();
 }
 
 // --- the engine's view ------------------------------------------------------------------------
@@ -422,10 +436,10 @@ void TTrayPresenter::SetProgressLabel(const QString& AText, bool AVisible)
     }
 }
 
-void TTrayPresenter::SetDropZoneVisible(bool AVisible)
+void TTrayPresenter::HideDropZone(bool AHide)
 {
     if (FForm) {
-        FForm->ApplyDropZoneVisible(AVisible);
+        FForm->HoldZoneHidden(AHide);
     }
 }
 

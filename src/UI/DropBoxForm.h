@@ -51,13 +51,15 @@ public:
 
     // The progress label on the zone (main thread).
     void SetProgress(const QString& AText, bool AVisible);
-    // Shows the zone when ShowDropBox says so (the tray icon is there either way).
+    // Takes the user's choice from ShowDropBox into the check mark and shows the zone when it
+    // says so (the tray icon is there either way).
     void ShowZone();
-    // Shows or hides the zone; the check mark follows.
-    void ApplyDropZoneVisible(bool AVisible);
-    // Inverts the zone's check mark, stores it into ShowDropBox and shows or hides the zone.
+    // The user's toggle: inverts the zone's check mark, stores it into ShowDropBox and shows or
+    // hides the zone (while a capture holds it hidden, the zone stays hidden until it ends).
     void ToggleDropZone();
     bool DropWindowChecked() const { return FDropWindowChecked; }
+    // The engine's hide around a capture: the zone's visibility only, never the user's choice.
+    void HoldZoneHidden(bool AHold);
 
     void RegisterHK(int AID);
     void UnregisterHK(int AID);
@@ -90,6 +92,7 @@ protected:
 
 private:
     void SetPicture(const QString& AName);
+    void UpdateZoneVisible();
     void Run(const std::function<void()>& ACommand);
 
     IPtr<IConfig> FConfig;
@@ -97,7 +100,10 @@ private:
     TTrayIcon FTrayIcon;
     TGlobalHotKeys FHotKeys;
     TDropZoneClicks FClicks;
+    // The user's choice (the check mark, stored as ShowDropBox).
     bool FDropWindowChecked = true;
+    // Hidden for the engine's work, whatever the user's choice.
+    bool FZoneHeldHidden = false;
     // Where a press that may move the zone happened, until the pointer moves or is released.
     std::optional<QPoint> FMoveFrom;
     QString FPictureName;
@@ -122,7 +128,7 @@ public:
                  int AFlags) override;
     void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& ALink) override;
     void SetProgressLabel(const QString& AText, bool AVisible) override;
-    void SetDropZoneVisible(bool AVisible) override;
+    void HideDropZone(bool AHide) override;
 
 private:
     QPointer<TGRWDropBoxForm> FForm;

@@ -66,9 +66,10 @@ public:
         Finished(true);
     }
     void SetProgressLabel(const QString&, bool) override { }
-    void SetDropZoneVisible(bool AVisible) override
+    // 0: hidden for the capture; 1: back to the user's choice.
+    void HideDropZone(bool AHide) override
     {
-        Print(QStringLiteral("dropzone|%1").arg(AVisible ? 1 : 0));
+        Print(QStringLiteral("dropzone|%1").arg(AHide ? 0 : 1));
     }
     void ShowFilesWindow(const QString& AFiles) override
     {

@@ -40,9 +40,10 @@ public:
         Add(QStringLiteral("error|%1|%2|%3").arg(AInfo, ATitle, ALink));
     }
     void SetProgressLabel(const QString&, bool) override { }
-    void SetDropZoneVisible(bool AVisible) override
+    // 0: hidden for the engine's work; 1: back to the user's choice.
+    void HideDropZone(bool AHide) override
     {
-        Add(QStringLiteral("dropzone|%1").arg(AVisible ? 1 : 0));
+        Add(QStringLiteral("dropzone|%1").arg(AHide ? 0 : 1));
     }
     void ShowFilesWindow(const QString& AFiles) override { Add(QStringLiteral("files|") + AFiles); }
     void ShowImageEditWindow(const QImage& APicture, const QString& ACaption) override
@@ -384,10 +385,11 @@ TEST_F(EngineTest, PublishScreen_Should_RestoreDropZoneAndLock_AndShowTheError_W
                           QStringLiteral("error|") + StrLib(1027)
                               + QStringLiteral("\r\nthe capture failed|Grabwire|")));
     EXPECT_TRUE(Log().contains(QStringLiteral(" TGrabwireEngine.PublishScreen ")));
-    // The drop zone hides for each capture and comes back as the setting says.
+    // The drop zone hides for each capture and is given back to the user's choice after it,
+    // whatever that choice is (the zone's window keeps it).
     EXPECT_EQ(FWindows->Events(QStringLiteral("dropzone|")),
               (QStringList{QStringLiteral("dropzone|0"), QStringLiteral("dropzone|1"),
-                           QStringLiteral("dropzone|0"), QStringLiteral("dropzone|0")}));
+                           QStringLiteral("dropzone|0"), QStringLiteral("dropzone|1")}));
     // The capture lock was given back each time: the second command reached the screen.
     EXPECT_EQ(screen->FCaptures, 2);
 }

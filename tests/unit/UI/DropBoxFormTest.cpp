@@ -6,7 +6,7 @@
 
 #include "Classes/Config.h"
 #include "TestEnvironment.h"
-#include "Utils/Localizer.h"
+#include "Classes/Localizer.h"
 #include "Utils/Utils.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +177,7 @@ TEST_F(DropBoxFormTest, TheEngine_Should_ReachTheTrayAndTheZone_ThroughItsPresen
     presenter->SetProgressLabel(QStringLiteral("42%"), true);
     EXPECT_EQ(FForm->lblProgress.text(), QStringLiteral("42%"));
     EXPECT_TRUE(FForm->lblProgress.isVisibleTo(FForm.get()));
-    presenter->SetDropZoneVisible(false);
+    presenter->HideDropZone(true);
     EXPECT_FALSE(FForm->isVisible());
     presenter->TrayStart();
     EXPECT_EQ(FForm->TrayIcon().AnimationState(), 1);
@@ -188,7 +188,40 @@ TEST_F(DropBoxFormTest, TheEngine_Should_ReachTheTrayAndTheZone_ThroughItsPresen
     // Once the window is gone the presenter does nothing.
     FForm.reset();
     presenter->TrayStop();
-    presenter->SetDropZoneVisible(true);
+    presenter->HideDropZone(false);
+}
+
+TEST_F(DropBoxFormTest, ACapturesHide_Should_KeepTheZoneHidden_AndLeaveTheUsersChoiceToTheUser)
+{
+    const auto presenter = MakeIntf<TTrayPresenter>(FForm.get());
+    const struct {
+        const char* Name;
+        bool Shown;
+        int TogglesDuringTheCapture;
+        bool After;
+    } cases[] = {
+        {"shown", true, 0, true},
+        {"hidden", false, 0, false},
+        {"hidden, then shown during the capture", false, 1, true},
+        {"shown, then hidden during the capture", true, 1, false},
+        {"shown, toggled twice during the capture", true, 2, true},
+    };
+    for (const auto& c : cases) {
+        FConfig->SetShowDropBox(c.Shown);
+        FForm->ShowZone();
+        presenter->HideDropZone(true);
+        EXPECT_FALSE(FForm->isVisible()) << c.Name;
+        for (int i = 0; i < c.TogglesDuringTheCapture; ++i) {
+            FForm->HotKeyPressed(4);
+            // Never over the capture.
+            EXPECT_FALSE(FForm->isVisible()) << c.Name;
+        }
+        EXPECT_EQ(FForm->DropWindowChecked(), c.After) << c.Name;
+        presenter->HideDropZone(false);
+        EXPECT_EQ(FForm->isVisible(), c.After) << c.Name;
+        EXPECT_EQ(FConfig->GetShowDropBox(), c.After) << c.Name;
+        EXPECT_EQ(FForm->DropWindowChecked(), c.After) << c.Name;
+    }
 }
 
 } // namespace

@@ -523,7 +523,9 @@ void TGrabwireEngine::OperationStateChange(TOperation* AOperation, const QString
     if (presenters.Tray) {
         presenters.Tray->TraySetHint(AProgress != 0 ? AInfo + QStringLiteral(": %1%").arg(AProgress)
                                                     : AInfo);
-        presenters.Tray->SetProgressLabel(QString::number(AProgress) + u'%', true);
+        if (ShowsProgress(AOperation)) {
+            presenters.Tray->SetProgressLabel(QString::number(AProgress) + u'%', true);
+        }
     }
 }
 

@@ -39,7 +39,10 @@ public:
     {
         Add(QStringLiteral("error|%1|%2|%3").arg(AInfo, ATitle, ALink));
     }
-    void SetProgressLabel(const QString&, bool) override { }
+    void SetProgressLabel(const QString&, bool AVisible) override
+    {
+        Add(QStringLiteral("progress|%1").arg(AVisible ? 1 : 0));
+    }
     // 0: hidden for the engine's work; 1: back to the user's choice.
     void HideDropZone(bool AHide) override
     {
@@ -305,6 +308,21 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     FEngine->CheckUpdates(false, false);
     QThread::msleep(200);
     EXPECT_EQ(checks(), 2);
+}
+
+TEST_F(EngineTest, TheZonesProgressLabel_Should_ShowForUploadsOnly)
+{
+    // An update check (a query like the folder and account queries) leaves the label hidden.
+    FEngine->CheckUpdates(true, false);
+    ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("tip|")).isEmpty()) << Log().toStdString();
+    ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("progress|0")).isEmpty());
+    EXPECT_EQ(FWindows->Count(QStringLiteral("progress|1")), 0);
+
+    FEngine->Config()->SetInstantUpload(true);
+    FEngine->PublishFiles(WriteFile(QStringLiteral("one.txt"), "text"));
+    ASSERT_TRUE(
+        test::WaitUntil([this] { return FWindows->Count(QStringLiteral("tip|")) == 2; }, 20000));
+    EXPECT_GT(FWindows->Count(QStringLiteral("progress|1")), 0);
 }
 
 QStringList UploadedNames(test::TServiceStub& AStub)

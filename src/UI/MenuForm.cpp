@@ -16,10 +16,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace grabwire {
 
@@ -30,31 +32,63 @@ bool IsUpload(TOperation* AOperation)
     return dynamic_cast<TUploadOperation*>(AOperation) != nullptr;
 }
 
-// One recent upload: its thumbnail, its age with the copy-link text, its size and type.
+// One recent upload: its thumbnail, its age with the copy-link text, its size and type; under
+// the pointer the zone a click would act on is highlighted.
 class THistoryRow final : public QWidget {
 public:
+    static constexpr int ThumbSize = 51;
+
     THistoryRow(const QPixmap& AThumb, const QString& AAge, const QString& ASize)
-        : FThumb(this)
+        : FSelectedRect(this)
+        , FSelectedThumb(this)
+        , FThumb(this)
         , FAge(AAge, this)
         , FCopy(StrLib(276), this)
         , FSize(ASize, this)
     {
         // The zones a click is read by: the thumbnail up to X 66, the text from 67 to 287.
-        FThumb.setGeometry(8, 2, 51, 51);
-        FThumb.setPixmap(AThumb);
-        FThumb.setScaledContents(true);
+        FSelectedRect.setObjectName(QStringLiteral("selectedrect"));
+        FSelectedRect.setGeometry(67, 1, 221, TMenuForm::ItemHeight - 2);
+        FSelectedRect.setStyleSheet(
+            QStringLiteral("QFrame { background-color: #e3f1fb; border-radius: 3px; }"));
+        FSelectedThumb.setObjectName(QStringLiteral("selectedthumb"));
+        FSelectedThumb.setGeometry(5, 0, ThumbSize + 6, ThumbSize + 5);
+        FSelectedThumb.setStyleSheet(QStringLiteral("QFrame { background-color: #e3f1fb; border: "
+                                                    "2px solid #3daae3; border-radius: 3px; }"));
+        SetHover(THistoryZone::None);
+        FThumb.setObjectName(QStringLiteral("icon"));
+        FThumb.setGeometry(8, 2, ThumbSize, ThumbSize);
+        FThumb.setAlignment(Qt::AlignCenter);
+        // Fitted into the square, its proportions kept.
+        if (!AThumb.isNull()) {
+            FThumb.setPixmap(
+                AThumb.scaled(ThumbSize, ThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
         FAge.setGeometry(72, 4, 215, 18);
         FCopy.setGeometry(72, 20, 215, 16);
         FCopy.setStyleSheet(QStringLiteral("color: #3daae3;"));
         FSize.setGeometry(72, 36, 215, 16);
         FSize.setStyleSheet(QStringLiteral("color: #888888;"));
-        for (QWidget* part : std::initializer_list<QWidget*>{&FThumb, &FAge, &FCopy, &FSize}) {
+        for (QWidget* part : std::initializer_list<QWidget*>{&FSelectedRect, &FSelectedThumb,
+                                                             &FThumb, &FAge, &FCopy, &FSize}) {
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         setCursor(Qt::PointingHandCursor);
+        // Its moves go on to the list, which highlights the zone under the pointer.
+        setMouseTracking(true);
+    }
+
+    // Highlights the zone under the pointer (None: neither).
+    void SetHover(THistoryZone AZone)
+    {
+        FSelectedRect.setVisible(AZone == THistoryZone::Text);
+        FSelectedThumb.setVisible(AZone == THistoryZone::Thumbnail);
     }
 
 private:
+    // First, so the highlights lie under the thumbnail and the texts.
+    QFrame FSelectedRect;
+    QFrame FSelectedThumb;
     QLabel FThumb;
     QLabel FAge;
     QLabel FCopy;
@@ -101,8 +135,12 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSize(10);
     lblCaption.setFont(arial);
-    lblCaption.setStyleSheet(QStringLiteral("QLabel { color: #888888; } QLabel:hover { color: "
-                                            "#3daae3; }"));
+    lblCaption.setObjectName(QStringLiteral("lblCaption"));
+    // White on a darker blue than the bar's: grey on the bar could hardly be read.
+    lblCaption.setStyleSheet(QStringLiteral(
+        "QLabel { color: #ffffff; background-color: #1d5f9e; border-radius: 3px; padding: 0 5px; }"
+        " QLabel:hover { background-color: #154a7c; text-decoration: underline; }"));
+    lblCaption.setFixedHeight(CaptionHeight);
     lblCaption.setCursor(Qt::PointingHandCursor);
     lblCaption.installEventFilter(this);
     btnConfig.setObjectName(QStringLiteral("btnConfig"));
@@ -111,7 +149,8 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     btnConfig.setEnabled(false); // the settings window is not part of the program yet
     FTopRow.setContentsMargins(4, 0, 8, 0);
     FTopRow.addWidget(&btnLogo);
-    FTopRow.addWidget(&lblCaption, 1);
+    FTopRow.addWidget(&lblCaption, 0, Qt::AlignVCenter);
+    FTopRow.addStretch(1);
     FTopRow.addWidget(&btnConfig);
     pnlTop.setLayout(&FTopRow);
 
@@ -152,7 +191,9 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     lbHistory.setObjectName(QStringLiteral("lbHistory"));
     lbHistory.setProperty("styleLookup", QStringLiteral("historylistbox"));
     lbHistory.viewport()->installEventFilter(this);
+    // The rows' highlight follows the pointer without a button held.
     lbHistory.setMouseTracking(true);
+    lbHistory.viewport()->setMouseTracking(true);
 
     pnlBottom.setProperty("styleLookup", QStringLiteral("panelbottomstyle"));
     pnlBottom.setFixedHeight(43);
@@ -326,6 +367,15 @@ void TMenuForm::ClickRow(int ARow, double AX)
     }
 }
 
+void TMenuForm::HoverRow(int ARow, double AX)
+{
+    for (int row = 0; row < lbHistory.count(); ++row) {
+        if (auto* widget = dynamic_cast<THistoryRow*>(lbHistory.itemWidget(lbHistory.item(row)))) {
+            widget->SetHover(row == ARow ? ZoneAt(AX) : THistoryZone::None);
+        }
+    }
+}
+
 void TMenuForm::CopyLink(int ARow)
 {
     const QString url = lbHistory.item(ARow)->data(Qt::UserRole).toString();
@@ -373,37 +423,64 @@ void TMenuForm::OperationComplete(TOperation* AOperation, int AExitCode)
     }
 }
 
-void TMenuForm::mousePressEvent(QMouseEvent* AEvent)
+void TMenuForm::showEvent(QShowEvent* AEvent)
+{
+    TCustomGRWForm::showEvent(AEvent);
+    // The bands read the window's events before any control does, as a window system's
+    // borders would: a press there only resizes, whatever control lies under it.
+    if (QWindow* window = windowHandle(); window != FBandWindow) {
+        if (FBandWindow) {
+            FBandWindow->removeEventFilter(this);
+        }
+        FBandWindow = window;
+        if (window != nullptr) {
+            window->installEventFilter(this);
+        }
+    }
+}
+
+bool TMenuForm::SizeBandEvent(QEvent& AEvent)
 {
     // The top and bottom bands change the menu's height; its width stays.
-    const int y = static_cast<int>(AEvent->position().y());
-    if (AEvent->button() == Qt::LeftButton && (y < SizeBand || y > height() - SizeBand)) {
-        FResizeFrom = std::make_pair(height(), static_cast<int>(AEvent->globalPosition().y()));
+    switch (AEvent.type()) {
+    case QEvent::MouseButtonPress: {
+        const auto& press = static_cast<const QMouseEvent&>(AEvent);
+        const int y = static_cast<int>(press.position().y());
+        if (press.button() != Qt::LeftButton || (y >= SizeBand && y <= height() - SizeBand)) {
+            return false;
+        }
+        FResizeFrom = std::make_pair(height(), static_cast<int>(press.globalPosition().y()));
         FResizeTop = y < SizeBand;
-        return;
+        return true;
     }
-    TCustomGRWForm::mousePressEvent(AEvent);
-}
-
-void TMenuForm::mouseMoveEvent(QMouseEvent* AEvent)
-{
-    if (!FResizeFrom) {
-        TCustomGRWForm::mouseMoveEvent(AEvent);
-        return;
+    case QEvent::MouseMove: {
+        const auto& move = static_cast<const QMouseEvent&>(AEvent);
+        if (FResizeFrom && !(move.buttons() & Qt::LeftButton)) {
+            FResizeFrom.reset(); // its release went elsewhere
+        }
+        if (!FResizeFrom) {
+            return false;
+        }
+        const int delta = static_cast<int>(move.globalPosition().y()) - FResizeFrom->second;
+        const int wanted = FResizeTop ? FResizeFrom->first - delta : FResizeFrom->first + delta;
+        const int newHeight = std::max(MinimumHeight(), wanted);
+        if (FResizeTop) {
+            this->move(x(), y() + height() - newHeight);
+        }
+        resize(MenuWidth, newHeight);
+        return true;
     }
-    const int delta = static_cast<int>(AEvent->globalPosition().y()) - FResizeFrom->second;
-    const int wanted = FResizeTop ? FResizeFrom->first - delta : FResizeFrom->first + delta;
-    const int newHeight = std::max(MinimumHeight(), wanted);
-    if (FResizeTop) {
-        move(x(), y() + height() - newHeight);
+    case QEvent::MouseButtonRelease:
+        if (!FResizeFrom) {
+            return false;
+        }
+        if (static_cast<const QMouseEvent&>(AEvent).button() == Qt::LeftButton) {
+            FResizeFrom.reset();
+        }
+        return true;
+    default:
+        return false;
     }
-    resize(MenuWidth, newHeight);
-}
-
-void TMenuForm::mouseReleaseEvent(QMouseEvent* AEvent)
-{
-    FResizeFrom.reset();
-    TCustomGRWForm::mouseReleaseEvent(AEvent);
 }
 
 void TMenuForm::resizeEvent(QResizeEvent* AEvent)
@@ -432,15 +509,47 @@ void TMenuForm::keyPressEvent(QKeyEvent* AEvent)
 
 bool TMenuForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 {
-    if (AWatched == lbHistory.viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
-        const auto* release = static_cast<QMouseEvent*>(AEvent);
-        const QPointF at = release->position();
-        ClickRow(lbHistory.row(lbHistory.itemAt(at.toPoint())), at.x());
+    if (AWatched == FBandWindow && SizeBandEvent(*AEvent)) {
         return true;
     }
-    if (AWatched == &lblCaption && AEvent->type() == QEvent::MouseButtonRelease) {
-        Run(FCommands.CheckUpdates, true);
-        return true;
+    if (AWatched == lbHistory.viewport()) {
+        switch (AEvent->type()) {
+        case QEvent::MouseButtonRelease: {
+            const auto* release = static_cast<QMouseEvent*>(AEvent);
+            // Only the left button acts on a row.
+            if (release->button() == Qt::LeftButton) {
+                const QPointF at = release->position();
+                ClickRow(lbHistory.row(lbHistory.itemAt(at.toPoint())), at.x());
+            }
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const QPointF at = static_cast<QMouseEvent*>(AEvent)->position();
+            HoverRow(lbHistory.row(lbHistory.itemAt(at.toPoint())), at.x());
+            break;
+        }
+        case QEvent::Leave:
+            HoverRow(-1, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    if (AWatched == &lblCaption) {
+        // A click is a left press and its release on the label (a press in the top band never
+        // reaches it: that one resizes).
+        const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        if (AEvent->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+            FCaptionPressed = true;
+            return true;
+        }
+        if (AEvent->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+            if (std::exchange(FCaptionPressed, false)
+                && lblCaption.rect().contains(mouse->position().toPoint())) {
+                Run(FCommands.CheckUpdates, true);
+            }
+            return true;
+        }
     }
     return TCustomGRWForm::eventFilter(AWatched, AEvent);
 }

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -51,6 +52,7 @@ public:
     static constexpr int ItemHeight = 56;
     static constexpr int MaxItems = 51;
     static constexpr int SizeBand = 20;
+    static constexpr int CaptionHeight = 22;
 
     TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenuCommands ACommands);
     ~TMenuForm() override;
@@ -71,6 +73,8 @@ public:
     static THistoryZone ZoneAt(double AX);
     // What a click on row ARow at AX does: copy the link, or open the upload.
     void ClickRow(int ARow, double AX);
+    // Highlights the zone at AX of row ARow, and nothing on the other rows (ARow -1: none).
+    void HoverRow(int ARow, double AX);
     int MinimumHeight() const;
 
     QFrame pnlBG;
@@ -92,9 +96,7 @@ public:
     QPushButton btnExit;
 
 protected:
-    void mousePressEvent(QMouseEvent* AEvent) override;
-    void mouseMoveEvent(QMouseEvent* AEvent) override;
-    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void changeEvent(QEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
@@ -104,6 +106,9 @@ private:
     void Run(const std::function<void()>& ACommand, bool AHide);
     void CopyLink(int ARow);
     void OpenEntry(int ARow);
+    // The top and bottom bands' resizing, on the window's own events; true when the event was
+    // the band's.
+    bool SizeBandEvent(QEvent& AEvent);
 
     IPtr<IConfig> FConfig;
     IPtr<IUploadHistory> FHistory;
@@ -111,6 +116,10 @@ private:
     // The height and the pointer's Y when the user started dragging an edge of the menu.
     std::optional<std::pair<int, int>> FResizeFrom;
     bool FResizeTop = false;
+    // The native window whose events the bands read first.
+    QPointer<QWindow> FBandWindow;
+    // A left press on the version label, waiting for its release there.
+    bool FCaptionPressed = false;
 
     QVBoxLayout FFill;
     QVBoxLayout FMain;

@@ -173,22 +173,38 @@ void TGRWDropBoxForm::HoldZoneHidden(bool AHold)
     UpdateZoneVisible();
 }
 
-void TGRWDropBoxForm::RegisterHK(int AID)
+QString TGRWDropBoxForm::TryRegisterHK(int AID)
 {
     const int value = FConfig->GetHotKey(AID);
-    if (value <= 0) {
-        return;
+    if (value <= 0
+        || FHotKeys.RegisterHotKey(AID, static_cast<unsigned>(value) >> 8,
+                                   static_cast<unsigned>(value) & 0xff)) {
+        return {};
     }
-    if (FHotKeys.RegisterHotKey(AID, static_cast<unsigned>(value) >> 8,
-                                static_cast<unsigned>(value) & 0xff)) {
-        return;
-    }
+    return HotKeyToStr(value);
+}
+
+void TGRWDropBoxForm::TellRefusedHotKeys(const QStringList& AHotKeys)
+{
     // Without an X11 display no hotkey can be had at all: that is logged, not asked about.
-    // The message waits for the event loop, so no modal loop runs inside a construction.
-    if (FHotKeys.Available()) {
-        QTimer::singleShot(
-            0, this, [text = StrLibFormat(593, {HotKeyToStr(value)})] { ShowMessageForm(text); });
+    if (AHotKeys.isEmpty() || !FHotKeys.Available()) {
+        return;
     }
+    QStringList lines;
+    for (const QString& hotKey : AHotKeys) {
+        lines.append(StrLibFormat(593, {hotKey}));
+    }
+    VxLog(QStringLiteral("TGRWDropBoxForm: hotkeys in use: %s"),
+          {AHotKeys.join(QStringLiteral("; "))});
+    // One message for them all: several would pile up, each in the modal loop of the one
+    // before. It waits for the event loop, so no modal loop runs inside a construction.
+    QTimer::singleShot(0, this, [text = lines.join(u'\n')] { ShowMessageForm(text); });
+}
+
+void TGRWDropBoxForm::RegisterHK(int AID)
+{
+    const QString refused = TryRegisterHK(AID);
+    TellRefusedHotKeys(refused.isEmpty() ? QStringList() : QStringList(refused));
 }
 
 void TGRWDropBoxForm::UnregisterHK(int AID)
@@ -200,9 +216,13 @@ void TGRWDropBoxForm::UnregisterHK(int AID)
 
 void TGRWDropBoxForm::RegisterHotKeys()
 {
+    QStringList refused;
     for (int id = 1; id <= 4; ++id) {
-        RegisterHK(id);
+        if (const QString hotKey = TryRegisterHK(id); !hotKey.isEmpty()) {
+            refused.append(hotKey);
+        }
     }
+    TellRefusedHotKeys(refused);
 }
 
 void TGRWDropBoxForm::UnregisterHotKeys()

@@ -61,6 +61,8 @@ public:
     // The engine's hide around a capture: the zone's visibility only, never the user's choice.
     void HoldZoneHidden(bool AHold);
 
+    // A hotkey the system refuses (another program holds it) is told in a message; for all four
+    // at once, one message names every refused one.
     void RegisterHK(int AID);
     void UnregisterHK(int AID);
     void RegisterHotKeys();
@@ -93,6 +95,10 @@ protected:
 private:
     void SetPicture(const QString& AName);
     void UpdateZoneVisible();
+    // Registers hotkey AID; the display text of its combination when the system refuses it.
+    QString TryRegisterHK(int AID);
+    // One message naming every refused hotkey.
+    void TellRefusedHotKeys(const QStringList& AHotKeys);
     void Run(const std::function<void()>& ACommand);
 
     IPtr<IConfig> FConfig;

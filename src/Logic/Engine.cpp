@@ -9,7 +9,7 @@
 #include "Platform/LocaleId.h"
 #include "Platform/PrivateFonts.h"
 #include "Utils/BitmapFiles.h"
-#include "Utils/Localizer.h"
+#include "Classes/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
 #include "Utils/Utils.h"

@@ -1,7 +1,7 @@
 #include "Logic/ServiceQueries.h"
 
 #include "Classes/ServiceConfig.h"
-#include "Platform/FileUtils.h"
+#include "Utils/FileUtils.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/ObjectPersist.h"

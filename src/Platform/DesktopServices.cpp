@@ -4,7 +4,7 @@
 #include "Platform/ScreenCapture.h"
 #include "Platform/X11Windows.h"
 #include "Platform/XcbConnection.h"
-#include "UI/ImageEditor/ClipboardImage.h"
+#include "Platform/ClipboardImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

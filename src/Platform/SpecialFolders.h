@@ -19,6 +19,13 @@ enum TSpecialFolder : int {
 // Startup the autostart folder.
 QString SpecialFolderPath(int AFolder);
 
+// The current path of a shell folder (TSpecialFolder), with a trailing "/".
+QString GetSpecialFolder(int AFolder);
+
+// Writes the desktop entry that lists the program among the applications files can be sent to
+// (the "Send To" of the desktop), replacing an existing one.
+void CreateAppShortcut(int AFolder, const QString& AName);
+
 // "<AppData>/Grabwire/" and "<AppData>/Grabwire/Temp/".
 QString ProgramDataFolder();
 QString ProgramTempFolder();

@@ -368,11 +368,9 @@ Qt::Edges TCustomEditForm::EdgesAt(const QPoint& AAt, const QSize& ASize)
 
 void TCustomEditForm::ShowSettings(bool AShown)
 {
-    if (AShown) {
-        PlaceSettings();
-    }
     pnlSettings.setVisible(AShown);
     if (AShown) {
+        PlaceSettings();
         pnlSettings.raise();
     }
     update();
@@ -380,6 +378,9 @@ void TCustomEditForm::ShowSettings(bool AShown)
 
 void TCustomEditForm::PlaceSettings()
 {
+    // Measured with the style's fonts applied, so that every field fits in the panel.
+    pnlSettings.ensurePolished();
+    pnlSettings.layout()->activate();
     pnlSettings.adjustSize();
     const QPoint button = btnSettings.mapTo(&pnlBG, QPoint(0, 0));
     pnlSettings.move(std::max(0, button.x() - kSettingsCalloutOffset),

@@ -2,7 +2,7 @@
 
 #include "Classes/UploadRequest.h"
 #include "UI/DialogForms.h"
-#include "UI/ImageEditor/ClipboardImage.h"
+#include "Platform/ClipboardImage.h"
 #include "UI/ImageEditor/GraphicObjectList.h"
 #include "UI/ImageEditor/History.h"
 #include "UI/ImageEditor/TextTools.h"

@@ -2,7 +2,7 @@
 // sections compared without regard to case, as the format has always been read.
 
 #include "Intf/Base.h"
-#include "Platform/FileUtils.h"
+#include "Utils/FileUtils.h"
 #include "Utils/ObjectPersist.h"
 
 #include <QFile>

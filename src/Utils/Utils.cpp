@@ -1,7 +1,5 @@
 #include "Utils/Utils.h"
 
-#include "Platform/FileUtils.h"
-#include "Platform/SpecialFolders.h"
 #include "Res/Version.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Format.h"
@@ -44,11 +42,6 @@ QString IncludeSuffix(const QString& AText, const QString& ASuffix)
         text += ASuffix;
     }
     return text;
-}
-
-QString GetSpecialFolder(int AFolder)
-{
-    return IncludeSuffix(SpecialFolderPath(AFolder), QStringLiteral("/"));
 }
 
 QString GetAppFileName()
@@ -191,53 +184,6 @@ int64_t FolderSize(const QString& APath)
 QString FolderSizeToStr(const QString& APath)
 {
     return SizeToStr(FolderSize(APath));
-}
-
-namespace {
-
-// Quotes one argument of a desktop entry's Exec key: the quoting rule of the desktop entry
-// format, then the general escape rule of its string values.
-QString QuoteExecArgument(const QString& AArgument)
-{
-    QString quoted;
-    for (const QChar c : AArgument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') {
-            quoted += u'\\';
-        }
-        quoted += c;
-    }
-    quoted.replace(u'%', QStringLiteral("%%"));
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    return u'"' + quoted + u'"';
-}
-
-QString EscapeDesktopValue(QString AValue)
-{
-    return AValue.replace(u'\\', QStringLiteral("\\\\"))
-        .replace(u'\n', QStringLiteral("\\n"))
-        .replace(u'\r', QStringLiteral("\\r"));
-}
-
-} // namespace
-
-void CreateAppShortcut(int AFolder, const QString& AName)
-{
-    const QString folder = GetSpecialFolder(AFolder);
-    QDir().mkpath(folder);
-    const QString program = GetAppFileName();
-    const QString entry = QStringLiteral("[Desktop Entry]\n"
-                                         "Type=Application\n"
-                                         "Name=%1\n"
-                                         "Exec=%2 %F\n"
-                                         "Path=%3\n"
-                                         "Terminal=false\n"
-                                         "Categories=Utility;Graphics;\n"
-                                         "MimeType=application/octet-stream;inode/directory;\n")
-                              .arg(EscapeDesktopValue(AName), QuoteExecArgument(program),
-                                   EscapeDesktopValue(GetAppPath()));
-    WriteFileAtomic(folder + AName.toLower() + QStringLiteral(".desktop"), entry.toUtf8(),
-                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
 }
 
 QString HotKeyToStr(int AValue)

@@ -20,8 +20,6 @@ struct TFileVersion {
 // AText trimmed, with ASuffix appended when the trimmed text is not empty and lacks it.
 QString IncludeSuffix(const QString& AText, const QString& ASuffix);
 
-// The current path of a shell folder (TSpecialFolder), with a trailing "/".
-QString GetSpecialFolder(int AFolder);
 QString GetAppFileName();
 QString GetAppPath();
 
@@ -40,10 +38,6 @@ QString FileSizeToStr(const QString& AFileName);
 // The sum of the sizes of all files below APath; unreadable files are left out.
 int64_t FolderSize(const QString& APath);
 QString FolderSizeToStr(const QString& APath);
-
-// Writes the desktop entry that lists the program among the applications files can be sent to
-// (the "Send To" of the desktop), replacing an existing one.
-void CreateAppShortcut(int AFolder, const QString& AName);
 
 QString HotKeyToStr(int AValue);
 

@@ -23,8 +23,8 @@
 #include "Classes/Config.h"
 #include "Platform/CaptureLibrary.h"
 #include "Platform/ScreenCapture.h"
-#include "UI/ImageEditor/ClipboardImage.h"
-#include "Utils/Localizer.h"
+#include "Platform/ClipboardImage.h"
+#include "Classes/Localizer.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,7 +2,7 @@
 #include "UI/ImageEditor/EditorController.h"
 
 #include "UI/ImageEditor/BoxTools.h"
-#include "UI/ImageEditor/ClipboardImage.h"
+#include "Platform/ClipboardImage.h"
 #include "UI/ImageEditor/GraphicFactory.h"
 #include "UI/ImageEditor/NumberImageTools.h"
 #include "UI/ImageEditor/TextTools.h"

@@ -1,7 +1,7 @@
 // The editor's interaction: mouse presses, moves, releases, the wheel and the keys.
 #include "UI/ImageEditor/EditorController.h"
 
-#include "UI/ImageEditor/ClipboardImage.h"
+#include "Platform/ClipboardImage.h"
 #include "UI/ImageEditor/EditorKeys.h"
 #include "UI/ImageEditor/TextTools.h"
 #include "Utils/Logger.h"

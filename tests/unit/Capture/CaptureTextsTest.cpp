@@ -1,5 +1,5 @@
 #include "CaptureTexts.h"
-#include "Utils/Localizer.h"
+#include "Classes/Localizer.h"
 
 #include <gtest/gtest.h>
 

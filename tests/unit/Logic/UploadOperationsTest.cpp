@@ -5,7 +5,7 @@
 #include "Platform/ClipboardText.h"
 #include "ServiceStub.h"
 #include "TestEnvironment.h"
-#include "Utils/Localizer.h"
+#include "Classes/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
 

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 #include "Utils/Exceptions.h"
-#include "Utils/Localizer.h"
+#include "Classes/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
 

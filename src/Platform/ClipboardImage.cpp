@@ -1,4 +1,4 @@
-#include "UI/ImageEditor/ClipboardImage.h"
+#include "Platform/ClipboardImage.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

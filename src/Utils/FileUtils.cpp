@@ -1,4 +1,4 @@
-#include "Platform/FileUtils.h"
+#include "Utils/FileUtils.h"
 
 #include "Utils/Exceptions.h"
 

@@ -2,12 +2,14 @@
 
 #include "Classes/UploadRequest.h"
 #include "UI/DialogForms.h"
+#include "UI/EditImagePanels.h"
 #include "Platform/ClipboardImage.h"
 #include "UI/ImageEditor/GraphicObjectList.h"
 #include "UI/ImageEditor/History.h"
 #include "UI/ImageEditor/TextTools.h"
 #include "UI/ImageEditor/ToolParams.h"
 #include "UI/KeyMatch.h"
+#include "UI/ResizeFields.h"
 #include "Utils/BitmapFiles.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Localizer.h"
@@ -33,12 +35,6 @@ namespace grabwire {
 
 namespace {
 
-constexpr std::array<TAlphaColor, 6> kPickerColors{PickerBlack, PickerGray,   PickerBlue,
-                                                   PickerGreen, PickerYellow, PickerRed};
-
-// The scale of each track position (multiples of 25).
-constexpr std::array<int, 8> kTrackScales{25, 25, 50, 75, 100, 150, 200, 400};
-
 // The kinds whose colour and size the colour panel sets.
 bool TakesColor(TGraphic AKind)
 {
@@ -56,23 +52,6 @@ bool TakesColor(TGraphic AKind)
     default:
         return false;
     }
-}
-
-QIcon ColorSwatch(TAlphaColor AColor, int ASize = 0)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x60, 0x60, 0x60), 1));
-    painter.setBrush(QColor::fromRgba(AColor));
-    if (ASize == 0) {
-        painter.drawRoundedRect(QRectF(2.5, 2.5, 19, 19), 4, 4);
-    } else {
-        const double radius = 3.0 + 3.0 * ASize;
-        painter.drawEllipse(QPointF(12, 12), radius, radius);
-    }
-    return QIcon(pixmap);
 }
 
 // The keys a text being typed takes for itself: copy, cut, paste, select all and undo.
@@ -136,11 +115,6 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
     , cmbQuality(&pnlSettings)
     , pnlColorPicker(&pnlBG)
     , pnlResize(&pnlBG)
-    , edtWidth(&pnlResize)
-    , edtHeight(&pnlResize)
-    , btnAspectRatio(&pnlResize)
-    , tbResize(Qt::Horizontal, &pnlResize)
-    , btnResizeOk(&pnlResize)
     , FCommands(std::move(ACommands))
 {
     FEditor.setFocusPolicy(Qt::StrongFocus);
@@ -203,68 +177,21 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
     static_cast<QGridLayout*>(pnlSettings.layout())->addWidget(&lblQuality, 8, 0);
     static_cast<QGridLayout*>(pnlSettings.layout())->addWidget(&cmbQuality, 9, 0);
 
-    // The colour panel: three stroke sizes over six colours.
-    pnlColorPicker.setObjectName(QStringLiteral("pnlColorPicker"));
-    pnlColorPicker.setProperty("styleLookup", QStringLiteral("settingspanel"));
+    // The colour panel's buttons set the editor's stroke size and colour.
     for (size_t i = 0; i < btnCPSize.size(); ++i) {
-        QPushButton& button = btnCPSize[i];
-        button.setParent(&pnlColorPicker);
-        button.setObjectName(QStringLiteral("btnCPSize%1").arg(i + 1));
-        button.setCheckable(true);
-        button.setFixedSize(32, 32);
-        button.setIconSize(QSize(24, 24));
-        FSizeRow.addWidget(&button);
-        connect(&button, &QPushButton::clicked, this, [this, i] {
+        connect(&btnCPSize[i], &QPushButton::clicked, this, [this, i] {
             FEditor.SetToolSize(static_cast<uint8_t>(i + 1));
             RefreshColorPictures();
             SaveToolState();
         });
     }
-    static const char* const colorNames[]
-        = {"btnCPBlack", "btnCPGray", "btnCPBlue", "btnCPLime", "btnCPYellow", "btnCPRed"};
     for (size_t i = 0; i < btnCPColor.size(); ++i) {
-        QPushButton& button = btnCPColor[i];
-        button.setParent(&pnlColorPicker);
-        button.setObjectName(QString::fromLatin1(colorNames[i]));
-        button.setCheckable(true);
-        button.setFixedSize(32, 32);
-        button.setIconSize(QSize(24, 24));
-        button.setIcon(ColorSwatch(kPickerColors[i]));
-        FColorRow.addWidget(&button);
-        connect(&button, &QPushButton::clicked, this, [this, i] {
-            FEditor.SetToolColor(kPickerColors[i]);
+        connect(&btnCPColor[i], &QPushButton::clicked, this, [this, i] {
+            FEditor.SetToolColor(PickerColors[i]);
             RefreshColorPictures();
             SaveToolState();
         });
     }
-    FColorLayout.addLayout(&FSizeRow);
-    FColorLayout.addLayout(&FColorRow);
-    pnlColorPicker.setLayout(&FColorLayout);
-    pnlColorPicker.hide();
-
-    // The resize panel: width and height, the aspect lock and the scale track.
-    pnlResize.setObjectName(QStringLiteral("pnlResize"));
-    pnlResize.setProperty("styleLookup", QStringLiteral("settingspanel"));
-    edtWidth.setObjectName(QStringLiteral("edtWidth"));
-    edtHeight.setObjectName(QStringLiteral("edtHeight"));
-    btnAspectRatio.setObjectName(QStringLiteral("btnAspectRatio"));
-    btnAspectRatio.setCheckable(true);
-    btnAspectRatio.setChecked(true);
-    btnAspectRatio.setText(QStringLiteral("\u21d4"));
-    tbResize.setObjectName(QStringLiteral("tbResize"));
-    tbResize.setRange(0, 175);
-    tbResize.setValue(175);
-    tbResize.setTickInterval(25);
-    tbResize.setTickPosition(QSlider::TicksBelow);
-    btnResizeOk.setObjectName(QStringLiteral("btnResizeOk"));
-    btnResizeOk.setText(QStringLiteral("ОТПРАВИТЬ"));
-    FResizeGrid.addWidget(&edtWidth, 0, 0);
-    FResizeGrid.addWidget(&btnAspectRatio, 0, 1);
-    FResizeGrid.addWidget(&edtHeight, 0, 2);
-    FResizeGrid.addWidget(&tbResize, 1, 0, 1, 3);
-    FResizeGrid.addWidget(&btnResizeOk, 2, 0, 1, 3);
-    pnlResize.setLayout(&FResizeGrid);
-    pnlResize.hide();
     edtWidth.installEventFilter(this);
     edtHeight.installEventFilter(this);
 
@@ -410,7 +337,7 @@ void TEditImageForm::LoadChoices()
     TCustomEditForm::LoadChoices();
     const auto last = static_cast<TAlphaColor>(Config().GetLastColor());
     const bool known
-        = std::find(kPickerColors.begin(), kPickerColors.end(), last) != kPickerColors.end();
+        = std::find(PickerColors.begin(), PickerColors.end(), last) != PickerColors.end();
     FEditor.SetToolColor(known ? last : PickerRed);
     const int size = Config().GetLastSize();
     FEditor.SetToolSize(static_cast<uint8_t>(size == 2 || size == 3 ? size : 1));
@@ -586,13 +513,13 @@ void TEditImageForm::SaveToolState()
 
 void TEditImageForm::RefreshColorPictures()
 {
-    const auto found = std::find(kPickerColors.begin(), kPickerColors.end(), FEditor.ToolColor());
-    if (found == kPickerColors.end()) {
+    const auto found = std::find(PickerColors.begin(), PickerColors.end(), FEditor.ToolColor());
+    if (found == PickerColors.end()) {
         FEditor.SetToolColor(PickerRed);
     }
     const auto index = static_cast<size_t>(
-        std::find(kPickerColors.begin(), kPickerColors.end(), FEditor.ToolColor())
-        - kPickerColors.begin());
+        std::find(PickerColors.begin(), PickerColors.end(), FEditor.ToolColor())
+        - PickerColors.begin());
     for (size_t i = 0; i < btnCPColor.size(); ++i) {
         btnCPColor[i].setChecked(i == index);
     }
@@ -643,7 +570,7 @@ void TEditImageForm::TrackMoved(int AValue)
         tbResize.setValue((AValue + 12) / 25 * 25);
         return;
     }
-    const int scale = kTrackScales[static_cast<size_t>(std::min(AValue / 25, 7))];
+    const int scale = TResizeFields::TrackScale(AValue);
     const QImage& picture = FEditor.Bitmap();
     edtWidth.setText(QString::number(scale * picture.width() / 100));
     edtHeight.setText(QString::number(scale * picture.height() / 100));
@@ -660,35 +587,24 @@ void TEditImageForm::SizeFieldEdited(bool AWidth)
         return;
     }
     const QImage& picture = FEditor.Bitmap();
-    const int own = AWidth ? picture.width() : picture.height();
-    const int others = AWidth ? picture.height() : picture.width();
-    if (own <= 0) {
+    const auto linked = TResizeFields::Link(text, AWidth ? picture.width() : picture.height(),
+                                            AWidth ? picture.height() : picture.width());
+    if (!linked) {
         return;
     }
-    const int percent = text.indexOf(u'%');
-    const int pixels = percent >= 0
-        ? static_cast<int>(std::lround(own / 100.0 * text.left(percent).toInt()))
-        : text.toInt();
     {
         const QSignalBlocker block(tbResize);
-        tbResize.setValue(std::max(15, static_cast<int>(pixels * 100.0 / own)));
+        tbResize.setValue(linked->Track);
     }
-    other.setText(QString::number(static_cast<int64_t>(others) * pixels / own));
+    other.setText(QString::number(linked->OtherSide));
 }
 
 void TEditImageForm::ApplyResize()
 {
     const QImage& picture = FEditor.Bitmap();
-    const auto read = [](const QLineEdit& AField, int ACurrent) {
-        const QString text = AField.text();
-        const int percent = text.indexOf(u'%');
-        return percent >= 0
-            ? static_cast<int>(std::lround(ACurrent / 100.0 * text.left(percent).toInt()))
-            : text.toInt();
-    };
-    const int width = read(edtWidth, picture.width());
-    const int height = read(edtHeight, picture.height());
-    if (width > MaxSide || height > MaxSide || static_cast<int64_t>(width) * height > MaxPixels) {
+    const int width = TResizeFields::ReadSide(edtWidth.text(), picture.width());
+    const int height = TResizeFields::ReadSide(edtHeight.text(), picture.height());
+    if (TResizeFields::TooLarge(width, height)) {
         // Such a picture could not even be held in memory: the present one stays as it is.
         ShowMessageFormOver(StrLib(2004), *this);
         return;
@@ -1006,26 +922,24 @@ void TEditImageForm::EditorMouse(const QMouseEvent& AEvent)
 
 bool TEditImageForm::SizeFieldKey(QLineEdit& AField, const QKeyEvent& AEvent)
 {
-    const QString text = AEvent.text();
-    if (AEvent.key() == Qt::Key_Return || AEvent.key() == Qt::Key_Enter) {
+    const bool enter = AEvent.key() == Qt::Key_Return || AEvent.key() == Qt::Key_Enter;
+    switch (
+        TResizeFields::KeyAction(AEvent.text(), enter, AField.text(), AField.hasSelectedText())) {
+    case TResizeFields::kaApply:
         if (btnResizeOk.isEnabled()) {
             ApplyResize();
         }
         return true;
-    }
-    if (text == QStringLiteral("%")) {
-        if (!AField.text().contains(u'%')) {
-            AField.setText(AField.text() + u'%');
-            SizeFieldEdited(&AField == &edtWidth);
-        }
+    case TResizeFields::kaAppendPercent:
+        AField.setText(AField.text() + u'%');
+        SizeFieldEdited(&AField == &edtWidth);
         return true;
+    case TResizeFields::kaDrop:
+        return true;
+    case TResizeFields::kaPass:
+        break;
     }
-    if (text.size() == 1 && text.at(0).isDigit()) {
-        const QString digits = AField.text().remove(u'%');
-        return digits.size() >= 4 && !AField.hasSelectedText();
-    }
-    // Other characters are dropped; editing keys (Backspace, arrows) pass.
-    return !text.isEmpty() && text.at(0).isPrint();
+    return false;
 }
 
 void TEditImageForm::mousePressEvent(QMouseEvent* AEvent)

@@ -2,6 +2,7 @@
 
 #include "Intf/UploadRequest.h"
 #include "UI/CustomEditForm.h"
+#include "UI/EditImagePanels.h"
 #include "UI/ImageEditor/ImageEditor.h"
 
 #include <QSlider>
@@ -26,9 +27,6 @@ class TEditImageForm final : public TCustomEditForm {
 public:
     static constexpr int CanCloseMs = 600000;
     static constexpr int QuietHistory = 10;
-    // The largest picture the resize panel makes.
-    static constexpr int MaxSide = 32767;
-    static constexpr int64_t MaxPixels = 100'000'000;
 
     TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, QWidget* AParent = nullptr);
     ~TEditImageForm() override;
@@ -66,14 +64,15 @@ public:
     QPushButton btnSave, btnCopy, btnScale;
     QLabel lblImageFormat, lblImageInfo, lblQuality;
     QComboBox cmbQuality;
-    QFrame pnlColorPicker;
-    std::array<QPushButton, 3> btnCPSize;
-    std::array<QPushButton, 6> btnCPColor;
-    QFrame pnlResize;
-    QLineEdit edtWidth, edtHeight;
-    QPushButton btnAspectRatio;
-    QSlider tbResize;
-    QPushButton btnResizeOk;
+    TColorPanel pnlColorPicker;
+    std::array<QPushButton, 3>& btnCPSize = pnlColorPicker.btnCPSize;
+    std::array<QPushButton, 6>& btnCPColor = pnlColorPicker.btnCPColor;
+    TResizePanel pnlResize;
+    QLineEdit& edtWidth = pnlResize.edtWidth;
+    QLineEdit& edtHeight = pnlResize.edtHeight;
+    QPushButton& btnAspectRatio = pnlResize.btnAspectRatio;
+    QSlider& tbResize = pnlResize.tbResize;
+    QPushButton& btnResizeOk = pnlResize.btnResizeOk;
 
 protected:
     bool Send() override;
@@ -115,10 +114,6 @@ private:
     int FObjectsCount = 0;
     bool FUpdatingFields = false;
     QTimer tmrCanClose;
-    QVBoxLayout FColorLayout;
-    QHBoxLayout FSizeRow;
-    QHBoxLayout FColorRow;
-    QGridLayout FResizeGrid;
 };
 
 } // namespace grabwire

@@ -10,16 +10,9 @@ program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 source "$here/desktop_session.sh"
-desktop_start 1280x800
-eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
-pids+=("$GRABWIRE_STUB_PID")
-log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+source "$here/program_session.sh"
+program_session_start
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat $log_glob >&2 2>/dev/null || true
-    exit 1
-}
 wait_log() {
     for _ in $(seq 100); do
         grep -aq -F -- "$1" $log_glob 2>/dev/null && return 0

@@ -9,27 +9,9 @@ program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 source "$here/desktop_session.sh"
-desktop_start 1280x800
-eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
-pids+=("$GRABWIRE_STUB_PID")
-settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
-log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+source "$here/program_session.sh"
+program_session_start
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat $log_glob >&2 2>/dev/null || true
-    exit 1
-}
-log_count() { grep -ac -F -- "$1" $log_glob 2>/dev/null || true; }
-wait_log_count() {
-    for _ in $(seq 300); do
-        [ "$(log_count "$1")" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "the log never showed \"$1\" $2 times"
-}
-stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
-upload_count() { stub /_stub/uploads | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }
 no_window_for() {
     sleep "$2"
     ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "$3"

@@ -10,25 +10,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 stub_start="$here/../../tools/service-stub/start.sh"
 
 source "$here/desktop_session.sh"
-desktop_start 1280x800
-eval "$(bash "$stub_start" --exit-with $$)"
-pids+=("$GRABWIRE_STUB_PID")
-log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+source "$here/program_session.sh"
+program_session_start
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat $log_glob >&2 2>/dev/null || true
-    exit 1
-}
-log_count() { grep -ac -F -- "$1" $log_glob 2>/dev/null || true; }
-wait_log_count() {
-    for _ in $(seq 300); do
-        [ "$(log_count "$1")" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "the log never showed \"$1\" $2 times"
-}
-stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
 # The send key (Ctrl+Enter) in the window.
 send_from() {
     xdotool windowactivate --sync "$1" 2>/dev/null || true

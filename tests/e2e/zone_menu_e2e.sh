@@ -11,25 +11,9 @@ hotkey_driver="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 
 source "$here/desktop_session.sh"
-desktop_start 1280x800
-eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
-pids+=("$GRABWIRE_STUB_PID")
-settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
-log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+source "$here/program_session.sh"
+program_session_start
 
-fail() {
-    echo "FAIL: $*" >&2
-    cat $log_glob >&2 2>/dev/null || true
-    exit 1
-}
-log_count() { grep -ac -F -- "$1" $log_glob 2>/dev/null || true; }
-wait_log_count() {
-    for _ in $(seq 300); do
-        [ "$(log_count "$1")" -ge "$2" ] && return 0
-        sleep 0.1
-    done
-    fail "the log never showed \"$1\" $2 times"
-}
 # The drop zone: the program's 54 x 54 window named "Grabwire".
 wait_zone() {
     for _ in $(seq 100); do
@@ -135,9 +119,23 @@ for start in hidden shown; do
     fi
     before=$(toggles)
     shown=$(shown_count)
-    xdotool key super+a alt+super+x
-    wait_window "Grabwire capture" >/dev/null
-    wait_log_count "ToggleDropZone: ShowDropBox=" $((before + 1))
+    # Once the capture's window holds the keyboard the hotkey cannot reach the program, so on a
+    # slow machine it may come too late: then the capture is left and tried again.
+    landed=""
+    for _ in 1 2 3 4 5; do
+        xdotool key super+a alt+super+x
+        wait_window "Grabwire capture" >/dev/null
+        for _ in $(seq 20); do
+            [ "$(toggles)" -gt "$before" ] && landed=yes && break
+            sleep 0.1
+        done
+        [ -n "$landed" ] && break
+        xdotool key Escape
+        wait_gone "Grabwire capture"
+        [ "$start" = hidden ] || wait_zone_shown
+        shown=$(shown_count)
+    done
+    [ -n "$landed" ] || fail "hotkey 4 never reached the program during a capture"
     grep -a "ToggleDropZone: ShowDropBox=" $log_glob | tail -n 1 | grep -q "ShowDropBox=$expect" \
         || fail "hotkey 4 during the capture did not change the user's choice to $expect"
     zone_viewable && fail "the zone shows over the capture"

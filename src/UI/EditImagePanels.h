@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UI/ImageEditor/ToolParams.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace grabwire {
+
+// The six colours of the colour panel, in the order of its buttons.
+constexpr std::array<TAlphaColor, 6> PickerColors{PickerBlack, PickerGray,   PickerBlue,
+                                                  PickerGreen, PickerYellow, PickerRed};
+
+// A button picture of a colour: a rounded square (ASize 0) or a dot of a stroke size (1 to 3).
+QIcon ColorSwatch(TAlphaColor AColor, int ASize = 0);
+
+// The edit window's colour panel: three stroke sizes over the six colours. Hidden at first;
+// the window places it under its colour button and wires the buttons to the editor.
+class TColorPanel final : public QFrame {
+public:
+    explicit TColorPanel(QWidget* AParent);
+
+    std::array<QPushButton, 3> btnCPSize;
+    std::array<QPushButton, 6> btnCPColor;
+
+private:
+    QVBoxLayout FLayout;
+    QHBoxLayout FSizeRow;
+    QHBoxLayout FColorRow;
+};
+
+// The edit window's resize panel: width and height fields, the aspect lock, the scale track
+// (0 to 175 in steps of 25) and the button that applies them. Hidden at first.
+class TResizePanel final : public QFrame {
+public:
+    explicit TResizePanel(QWidget* AParent);
+
+    QLineEdit edtWidth;
+    QLineEdit edtHeight;
+    QPushButton btnAspectRatio;
+    QSlider tbResize;
+    QPushButton btnResizeOk;
+
+private:
+    QGridLayout FGrid;
+};
+
+} // namespace grabwire

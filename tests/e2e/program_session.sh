@@ -1,0 +1,35 @@
+# The session of a desktop test of the whole program, sourced by the test script after
+# desktop_session.sh:
+#   source desktop_session.sh; source program_session.sh; program_session_start
+# gives the private desktop, the service stand-in (stopped with the script), the program's
+# settings file and log files, and the waits and checks the program's tests share.
+
+# program_session_start [WIDTHxHEIGHT]
+program_session_start() {
+    desktop_start "${1:-1280x800}"
+    eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
+    pids+=("$GRABWIRE_STUB_PID")
+    settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
+    log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+}
+
+# fail MESSAGE: the test fails; the program's log goes with the message.
+fail() {
+    echo "FAIL: $*" >&2
+    cat $log_glob >&2 2>/dev/null || true
+    exit 1
+}
+# log_count TEXT: how many lines of the program's logs hold TEXT.
+log_count() { cat $log_glob 2>/dev/null | grep -ac -F -- "$1" || true; }
+# wait_log_count TEXT N: waits (up to 30 s) until the logs hold TEXT N times.
+wait_log_count() {
+    for _ in $(seq 300); do
+        [ "$(log_count "$1")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "the log never showed \"$1\" $2 times"
+}
+# stub PATH: what the service stand-in answers at PATH.
+stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
+# upload_count: how many uploads the stand-in has received.
+upload_count() { stub /_stub/uploads | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }

@@ -309,8 +309,7 @@ QByteArray THttpClient::PostMultipart(const QString& AURL, const std::vector<TFo
             curl_mime_type(part, type.toUtf8().constData());
         }
         if (!field.TransferEncoding.isEmpty()
-            && curl_mime_encoder(part, field.TransferEncoding.toLatin1().constData())
-                != CURLE_OK) {
+            && curl_mime_encoder(part, field.TransferEncoding.toLatin1().constData()) != CURLE_OK) {
             throw EWebClientError(
                 QStringLiteral("Unknown transfer encoding \"%1\"").arg(field.TransferEncoding));
         }

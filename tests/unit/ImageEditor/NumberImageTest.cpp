@@ -123,7 +123,8 @@ TEST_F(NumberImageTest, ReleaseOnThePressPointGivesNoVisibleTail)
     QImage image = MakeImage(300, 200);
     marker->Paint(image);
     // The 1-pixel outline straddles the circle's edge.
-    EXPECT_TRUE(OnlyInside(image, TRect(circle.Left - 1, circle.Top - 1, circle.Right + 1, circle.Bottom + 1)));
+    EXPECT_TRUE(OnlyInside(
+        image, TRect(circle.Left - 1, circle.Top - 1, circle.Right + 1, circle.Bottom + 1)));
     EXPECT_EQ(image.pixel(100, 100 - circle.Height() / 2 + 3), PickerRed);
 }
 

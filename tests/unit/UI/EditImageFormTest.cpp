@@ -519,12 +519,14 @@ TEST_F(EditImageFormTest, SettingsPanel_Should_HoldAllItsFields_AboveTheBottomBa
     const QRect panel = form->pnlSettings.geometry();
     EXPECT_LE(panel.bottom(), form->pnlBottom.geometry().top());
     EXPECT_GE(panel.top(), 0);
-    for (const QWidget* field : {static_cast<QWidget*>(&form->cmbServer),
-                                 static_cast<QWidget*>(&form->cmbQuality),
-                                 static_cast<QWidget*>(&form->edtPassword)}) {
+    for (const QWidget* field :
+         {static_cast<QWidget*>(&form->cmbServer), static_cast<QWidget*>(&form->cmbQuality),
+          static_cast<QWidget*>(&form->edtPassword)}) {
         const QRect inPanel = field->geometry();
-        EXPECT_TRUE(form->pnlSettings.rect().contains(inPanel)) << field->objectName().toStdString();
-        EXPECT_GE(inPanel.height(), field->sizeHint().height()) << field->objectName().toStdString();
+        EXPECT_TRUE(form->pnlSettings.rect().contains(inPanel))
+            << field->objectName().toStdString();
+        EXPECT_GE(inPanel.height(), field->sizeHint().height())
+            << field->objectName().toStdString();
     }
 }
 

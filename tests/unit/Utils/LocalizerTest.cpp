@@ -160,7 +160,7 @@ TEST(ShippedLanguages, EveryStringId_Should_HaveATextInEveryShippedLanguage)
         }
     }
     ASSERT_GT(ids.size(), 100);
-    for (const int locale : { 1033, 1049 }) {
+    for (const int locale : {1033, 1049}) {
         localizer->SetLocaleID(locale);
         for (const int id : ids) {
             EXPECT_FALSE(localizer->Text(id).isEmpty()) << "id " << id << " locale " << locale;

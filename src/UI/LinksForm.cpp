@@ -2,11 +2,11 @@
 
 #include "Classes/ServiceConfig.h"
 #include "Classes/UploadHistory.h"
+#include "Platform/ClipboardText.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -84,7 +84,7 @@ TLinksForm::TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent)
     btnCopy.setText(QStringLiteral("\u274f"));
     btnCopy.setProperty("styleLookup", QStringLiteral("btn_send"));
     connect(&btnCopy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(memLink.toPlainText().trimmed()); });
+            [this] { SetClipboardText(memLink.toPlainText().trimmed()); });
     imgQRCode.setObjectName(QStringLiteral("imgQRCode"));
     imgQRCode.setFixedSize(80, 70);
     imgQRCode.setAlignment(Qt::AlignCenter);
@@ -187,7 +187,7 @@ void TLinksForm::closeEvent(QCloseEvent* AEvent)
 void TLinksForm::keyReleaseEvent(QKeyEvent* AEvent)
 {
     if (AEvent->key() == Qt::Key_C && AEvent->modifiers() == Qt::ControlModifier) {
-        QGuiApplication::clipboard()->setText(memLink.textCursor().selectedText());
+        SetClipboardText(memLink.textCursor().selectedText());
         return;
     }
     TCustomDlgForm2::keyReleaseEvent(AEvent);

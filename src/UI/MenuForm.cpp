@@ -2,6 +2,7 @@
 
 #include "Logic/HistoryIcons.h"
 #include "Logic/UploadOperations.h"
+#include "Platform/ClipboardText.h"
 #include "UI/DialogForms.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
@@ -9,9 +10,7 @@
 #include "Utils/Utils.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -379,7 +378,7 @@ void TMenuForm::HoverRow(int ARow, double AX)
 void TMenuForm::CopyLink(int ARow)
 {
     const QString url = lbHistory.item(ARow)->data(Qt::UserRole).toString();
-    QApplication::clipboard()->setText(url);
+    SetClipboardText(url);
     if (FCommands.TrayTip) {
         FCommands.TrayTip(StrLib(84), url);
     }

@@ -110,23 +110,21 @@ bool TCustomPersistence::Check(TObject* AObject)
     return TObjectPersist::CanSerialize(AObject);
 }
 
-TSafeResult<void> TObjectAssign::Assign(TObject* ASource) noexcept
+void TObjectAssign::Assign(TObject* ASource)
 {
-    return SafeCall([&] {
-        if (!TCustomPersistence::Check()) {
-            throw Exception(NotPreparedToReceive(FOwner));
-        }
-        Assert(ASource != nullptr);
-        if (!TCustomPersistence::Check(ASource)) {
-            throw Exception(NotPreparedToGive(ASource));
-        }
-        TObjectPersist::Assign(ASource, FOwner);
-    });
+    if (!TCustomPersistence::Check()) {
+        throw Exception(NotPreparedToReceive(FOwner));
+    }
+    Assert(ASource != nullptr);
+    if (!TCustomPersistence::Check(ASource)) {
+        throw Exception(NotPreparedToGive(ASource));
+    }
+    TObjectPersist::Assign(ASource, FOwner);
 }
 
-TSafeResult<void> TObjectAssign::AssignTo(TObject* ADest) noexcept
+void TObjectAssign::AssignTo(TObject* ADest)
 {
-    return SafeCall([&] { TObjectPersist::Assign(FOwner, ADest); });
+    TObjectPersist::Assign(FOwner, ADest);
 }
 
 bool TXMLPersistence::Check(bool ARaiseException)
@@ -140,77 +138,61 @@ bool TXMLPersistence::Check(bool ARaiseException)
     return false;
 }
 
-TSafeResult<void> TXMLPersistence::FromStream(QIODevice* AStream) noexcept
+void TXMLPersistence::FromStream(QIODevice* AStream)
 {
-    return SafeCall([&] {
-        Check(true);
-        Assert(AStream != nullptr);
-        const std::shared_ptr<pugi::xml_document> doc
-            = TObjectPersist::ParseXMLDocument(AStream->readAll());
-        TObjectPersist::FromXMLDoc(FOwner, doc.get());
-    });
+    Check(true);
+    Assert(AStream != nullptr);
+    const std::shared_ptr<pugi::xml_document> doc
+        = TObjectPersist::ParseXMLDocument(AStream->readAll());
+    TObjectPersist::FromXMLDoc(FOwner, doc.get());
 }
 
-TSafeResult<void> TXMLPersistence::FromDoc(const pugi::xml_document* AXMLDoc) noexcept
+void TXMLPersistence::FromDoc(const pugi::xml_document* AXMLDoc)
 {
-    return SafeCall([&] {
-        Check(true);
-        TObjectPersist::FromXMLDoc(FOwner, AXMLDoc);
-    });
+    Check(true);
+    TObjectPersist::FromXMLDoc(FOwner, AXMLDoc);
 }
 
-TSafeResult<void> TXMLPersistence::FromFile(const QString& AFileName) noexcept
+void TXMLPersistence::FromFile(const QString& AFileName)
 {
-    return SafeCall([&] {
-        Check(true);
-        TObjectPersist::FromXMLFile(FOwner, AFileName);
-    });
+    Check(true);
+    TObjectPersist::FromXMLFile(FOwner, AFileName);
 }
 
-TSafeResult<void> TXMLPersistence::FromString(const QString& AXML) noexcept
+void TXMLPersistence::FromString(const QString& AXML)
 {
-    return SafeCall([&] {
-        Check(true);
-        TObjectPersist::FromXMLString(FOwner, AXML);
-    });
+    Check(true);
+    TObjectPersist::FromXMLString(FOwner, AXML);
 }
 
-TSafeResult<void> TXMLPersistence::ToStream(QIODevice* AStream) noexcept
+void TXMLPersistence::ToStream(QIODevice* AStream)
 {
-    return SafeCall([&] {
-        Check(true);
-        Assert(AStream != nullptr);
-        const QByteArray data = TObjectPersist::ToXMLString(FOwner).toUtf8();
-        if (AStream->write(data) != data.size()) {
-            throw EInOutError(QStringLiteral("Stream write error"));
-        }
-    });
+    Check(true);
+    Assert(AStream != nullptr);
+    const QByteArray data = TObjectPersist::ToXMLString(FOwner).toUtf8();
+    if (AStream->write(data) != data.size()) {
+        throw EInOutError(QStringLiteral("Stream write error"));
+    }
 }
 
-TSafeResult<std::shared_ptr<pugi::xml_document>> TXMLPersistence::ToDoc() noexcept
+std::shared_ptr<pugi::xml_document> TXMLPersistence::ToDoc()
 {
-    return SafeCall([&] {
-        Check(true);
-        std::shared_ptr<pugi::xml_document> doc;
-        TObjectPersist::ToXMLDoc(FOwner, doc);
-        return doc;
-    });
+    Check(true);
+    std::shared_ptr<pugi::xml_document> doc;
+    TObjectPersist::ToXMLDoc(FOwner, doc);
+    return doc;
 }
 
-TSafeResult<void> TXMLPersistence::ToFile(const QString& AFileName) noexcept
+void TXMLPersistence::ToFile(const QString& AFileName)
 {
-    return SafeCall([&] {
-        Check(true);
-        TObjectPersist::ToXMLFile(FOwner, AFileName);
-    });
+    Check(true);
+    TObjectPersist::ToXMLFile(FOwner, AFileName);
 }
 
-TSafeResult<QString> TXMLPersistence::ToString() noexcept
+QString TXMLPersistence::ToString()
 {
-    return SafeCall([&] {
-        Check(true);
-        return TObjectPersist::ToXMLString(FOwner);
-    });
+    Check(true);
+    return TObjectPersist::ToXMLString(FOwner);
 }
 
 } // namespace grabwire

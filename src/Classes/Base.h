@@ -140,14 +140,8 @@ public:
         }
     }
 
-    TSafeResult<void> Clear() noexcept override
-    {
-        return SafeCall([this] { ClearItems(); });
-    }
-    TSafeResult<int32_t> Count() noexcept override
-    {
-        return SafeCall([this] { return ItemCount(); });
-    }
+    void Clear() override { ClearItems(); }
+    int32_t Count() override { return ItemCount(); }
 
     bool OwnsObjects() const noexcept { return FOwnsObjects; }
 
@@ -308,8 +302,8 @@ class TObjectAssign : public TCustomPersistence, public IObjectAssign {
 public:
     using TCustomPersistence::TCustomPersistence;
 
-    TSafeResult<void> Assign(TObject* ASource) noexcept override;
-    TSafeResult<void> AssignTo(TObject* ADest) noexcept override;
+    void Assign(TObject* ASource) override;
+    void AssignTo(TObject* ADest) override;
 };
 
 class TXMLPersistence : public TCustomPersistence, public IXMLPersistence {
@@ -317,14 +311,14 @@ public:
     using TCustomPersistence::TCustomPersistence;
 
     bool Check(bool ARaiseException) override;
-    TSafeResult<void> FromStream(QIODevice* AStream) noexcept override;
-    TSafeResult<void> FromDoc(const pugi::xml_document* AXMLDoc) noexcept override;
-    TSafeResult<void> FromFile(const QString& AFileName) noexcept override;
-    TSafeResult<void> FromString(const QString& AXML) noexcept override;
-    TSafeResult<void> ToStream(QIODevice* AStream) noexcept override;
-    TSafeResult<std::shared_ptr<pugi::xml_document>> ToDoc() noexcept override;
-    TSafeResult<void> ToFile(const QString& AFileName) noexcept override;
-    TSafeResult<QString> ToString() noexcept override;
+    void FromStream(QIODevice* AStream) override;
+    void FromDoc(const pugi::xml_document* AXMLDoc) override;
+    void FromFile(const QString& AFileName) override;
+    void FromString(const QString& AXML) override;
+    void ToStream(QIODevice* AStream) override;
+    std::shared_ptr<pugi::xml_document> ToDoc() override;
+    void ToFile(const QString& AFileName) override;
+    QString ToString() override;
 };
 
 } // namespace grabwire

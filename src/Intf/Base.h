@@ -26,8 +26,6 @@ class TObject;
 // The failures of the base objects, with the texts the program has always shown for them.
 GRABWIRE_DECLARE_EXCEPTION(EInvalidPointer, Exception)
 GRABWIRE_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException)
-// A failure that came back across an interface as a status and was raised again by its caller.
-GRABWIRE_DECLARE_EXCEPTION(ESafecallException, Exception)
 
 // Raises EAssertionFailed with AMessage ("Assertion failure" unless given) when ACondition fails.
 inline void Assert(bool ACondition, const QString& AMessage = QStringLiteral("Assertion failure"))
@@ -35,108 +33,6 @@ inline void Assert(bool ACondition, const QString& AMessage = QStringLiteral("As
     if (!ACondition) {
         throw EAssertionFailed(AMessage);
     }
-}
-
-// The status with which the list and persistence operations answer: no exception crosses these
-// interfaces; a failure travels as a status with its message and the caller raises it again.
-// Code 0 is success; failures carry the code a failed call has always reported (E_UNEXPECTED).
-class TSafeStatus {
-public:
-    static constexpr int32_t Success = 0;
-    static constexpr int32_t Failure = static_cast<int32_t>(0x8000FFFFu);
-
-    TSafeStatus() = default;
-    static TSafeStatus Failed(QString AMessage)
-    {
-        TSafeStatus status;
-        status.FCode = Failure;
-        status.FMessage = std::move(AMessage);
-        return status;
-    }
-
-    int32_t Code() const noexcept { return FCode; }
-    bool Succeeded() const noexcept { return FCode == Success; }
-    const QString& Message() const noexcept { return FMessage; }
-    // Raises the failure again on the caller's side.
-    void Check() const
-    {
-        if (FCode != Success) {
-            throw ESafecallException(FMessage);
-        }
-    }
-
-private:
-    int32_t FCode = Success;
-    QString FMessage;
-};
-
-// A status together with the value of a successful call. Reading the value of a failed call
-// raises its error; so `int n = List->Count();` raises exactly where the caller uses the result.
-template <class T> class [[nodiscard]] TSafeResult {
-public:
-    TSafeResult(T AValue)
-        : FValue(std::move(AValue))
-    {
-    }
-    TSafeResult(TSafeStatus AStatus)
-        : FStatus(std::move(AStatus))
-    {
-    }
-
-    const TSafeStatus& Status() const noexcept { return FStatus; }
-    bool Succeeded() const noexcept { return FStatus.Succeeded(); }
-    T Value() &&
-    {
-        FStatus.Check();
-        return std::move(*FValue);
-    }
-    const T& Value() const&
-    {
-        FStatus.Check();
-        return *FValue;
-    }
-    operator T() && { return std::move(*this).Value(); }
-    operator T() const& { return Value(); }
-
-private:
-    TSafeStatus FStatus;
-    std::optional<T> FValue;
-};
-
-template <> class [[nodiscard]] TSafeResult<void> {
-public:
-    TSafeResult() = default;
-    TSafeResult(TSafeStatus AStatus)
-        : FStatus(std::move(AStatus))
-    {
-    }
-    const TSafeStatus& Status() const noexcept { return FStatus; }
-    bool Succeeded() const noexcept { return FStatus.Succeeded(); }
-    void Check() const { FStatus.Check(); }
-
-private:
-    TSafeStatus FStatus;
-};
-
-// Runs AFunc on the implementing side of an interface and turns any exception into a status.
-template <class F> auto SafeCall(F&& AFunc) noexcept -> TSafeResult<std::invoke_result_t<F>>
-{
-    using R = std::invoke_result_t<F>;
-    try {
-        if constexpr (std::is_void_v<R>) {
-            AFunc();
-            return TSafeResult<void>();
-        } else {
-            return TSafeResult<R>(AFunc());
-        }
-    } catch (const std::exception& E) {
-        try {
-            return TSafeResult<R>(TSafeStatus::Failed(ExceptionMessage(E)));
-        } catch (...) {
-        }
-    } catch (...) {
-    }
-    return TSafeResult<R>(TSafeStatus::Failed(QStringLiteral("Unknown exception")));
 }
 
 // The reference count of both base objects: atomic, 1 while the object is being built (so that
@@ -235,29 +131,29 @@ void LockedWrite(TOwner& AOwner, TField& AField, TValue&& AValue)
 class IObjectList : public virtual IInterface {
 public:
     static constexpr const char* IID = "{05A2FBD7-CA1D-4581-9A6A-1F153D28A62B}";
-    virtual TSafeResult<void> Clear() noexcept = 0;
-    virtual TSafeResult<int32_t> Count() noexcept = 0;
+    virtual void Clear() = 0;
+    virtual int32_t Count() = 0;
 };
 
 class IObjectAssign : public virtual IInterface {
 public:
     static constexpr const char* IID = "{9B7465FE-A7D1-42CE-8518-FBFA13ACD4E6}";
-    virtual TSafeResult<void> Assign(TObject* ASource) noexcept = 0;
-    virtual TSafeResult<void> AssignTo(TObject* ADest) noexcept = 0;
+    virtual void Assign(TObject* ASource) = 0;
+    virtual void AssignTo(TObject* ADest) = 0;
 };
 
 class IXMLPersistence : public virtual IInterface {
 public:
     static constexpr const char* IID = "{42CDD9BE-2493-4FDA-9E47-1FEB0D0A2E4E}";
     virtual bool Check(bool ARaiseException) = 0;
-    virtual TSafeResult<void> FromStream(QIODevice* AStream) noexcept = 0;
-    virtual TSafeResult<void> FromDoc(const pugi::xml_document* AXMLDoc) noexcept = 0;
-    virtual TSafeResult<void> FromFile(const QString& AFileName) noexcept = 0;
-    virtual TSafeResult<void> FromString(const QString& AXML) noexcept = 0;
-    virtual TSafeResult<void> ToStream(QIODevice* AStream) noexcept = 0;
-    virtual TSafeResult<std::shared_ptr<pugi::xml_document>> ToDoc() noexcept = 0;
-    virtual TSafeResult<void> ToFile(const QString& AFileName) noexcept = 0;
-    virtual TSafeResult<QString> ToString() noexcept = 0;
+    virtual void FromStream(QIODevice* AStream) = 0;
+    virtual void FromDoc(const pugi::xml_document* AXMLDoc) = 0;
+    virtual void FromFile(const QString& AFileName) = 0;
+    virtual void FromString(const QString& AXML) = 0;
+    virtual void ToStream(QIODevice* AStream) = 0;
+    virtual std::shared_ptr<pugi::xml_document> ToDoc() = 0;
+    virtual void ToFile(const QString& AFileName) = 0;
+    virtual QString ToString() = 0;
 };
 
 } // namespace grabwire

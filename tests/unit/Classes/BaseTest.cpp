@@ -152,19 +152,14 @@ TEST(Facets, EveryRequest_Should_BuildAFreshFacet)
     EXPECT_EQ(object->RefCount(), 3);
 }
 
-TEST(Facets, Failure_Should_ComeBackAsStatusWithMessage)
+TEST(Facets, Failure_Should_RaiseItsOwnErrorWithItsMessage)
 {
     IPtr<TSample> object = MakeIntf<TSample>();
     IPtr<IXMLPersistence> facet = QueryInterface<IXMLPersistence>(object);
-    const TSafeResult<void> result = facet->FromString(QStringLiteral("<Other Version=\"1\"/>"));
-    ASSERT_FALSE(result.Succeeded());
-    EXPECT_NE(result.Status().Code(), 0);
-    EXPECT_EQ(result.Status().Message(),
-              QStringLiteral("Wrong XML file format. Can't find root node."));
     try {
-        result.Check();
+        facet->FromString(QStringLiteral("<Other Version=\"1\"/>"));
         FAIL() << "no error raised";
-    } catch (const ESafecallException& E) {
+    } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), QStringLiteral("Wrong XML file format. Can't find root node."));
     }
 }
@@ -175,18 +170,22 @@ TEST(Facets, Assign_Should_CopyPersistedValuesAndRefuseUnpreparedSource)
     source->SetTitle(QStringLiteral("copied"));
     source->SetNumber(5);
     IPtr<TSample> dest = MakeIntf<TSample>();
-    QueryInterface<IObjectAssign>(dest)->Assign(source.get()).Check();
+    QueryInterface<IObjectAssign>(dest)->Assign(source.get());
     EXPECT_EQ(dest->GetTitle(), QStringLiteral("copied"));
     EXPECT_EQ(dest->GetNumber(), 5);
 
     IPtr<TPlainObject> plain = MakeIntf<TPlainObject>();
-    const TSafeResult<void> refused = QueryInterface<IObjectAssign>(dest)->Assign(plain.get());
-    EXPECT_EQ(refused.Status().Message(),
-              QStringLiteral("Класс TPlainObject не подготовлен для передачи значений свойств "
-                             "другому объекту"));
+    try {
+        QueryInterface<IObjectAssign>(dest)->Assign(plain.get());
+        FAIL() << "an unprepared source was taken";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(),
+                  QStringLiteral("Класс TPlainObject не подготовлен для передачи значений свойств "
+                                 "другому объекту"));
+    }
 
     IPtr<TSample> target = MakeIntf<TSample>();
-    QueryInterface<IObjectAssign>(source)->AssignTo(target.get()).Check();
+    QueryInterface<IObjectAssign>(source)->AssignTo(target.get());
     EXPECT_EQ(target->GetTitle(), QStringLiteral("copied"));
 }
 
@@ -196,15 +195,15 @@ TEST(Facets, StreamAndDocument_Should_RoundTrip)
     source->SetTitle(QStringLiteral("stream"));
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    QueryInterface<IXMLPersistence>(source)->ToStream(&buffer).Check();
+    QueryInterface<IXMLPersistence>(source)->ToStream(&buffer);
     buffer.seek(0);
     IPtr<TSample> read = MakeIntf<TSample>();
-    QueryInterface<IXMLPersistence>(read)->FromStream(&buffer).Check();
+    QueryInterface<IXMLPersistence>(read)->FromStream(&buffer);
     EXPECT_EQ(read->GetTitle(), QStringLiteral("stream"));
 
     std::shared_ptr<pugi::xml_document> doc = QueryInterface<IXMLPersistence>(source)->ToDoc();
     IPtr<TSample> fromDoc = MakeIntf<TSample>();
-    QueryInterface<IXMLPersistence>(fromDoc)->FromDoc(doc.get()).Check();
+    QueryInterface<IXMLPersistence>(fromDoc)->FromDoc(doc.get());
     EXPECT_EQ(fromDoc->GetTitle(), QStringLiteral("stream"));
 }
 
@@ -242,7 +241,7 @@ TEST(ObjectList, IndexOutsideRange_Should_RaiseRangeError)
         EXPECT_THROW(list->DeleteItem(index), EArgumentOutOfRangeException) << index;
     }
     EXPECT_EQ(int32_t(list->Count()), 1);
-    list->Clear().Check();
+    list->Clear();
     EXPECT_EQ(int32_t(list->Count()), 0);
 }
 

@@ -619,7 +619,7 @@ TEST(UploadServerList, AServerTakenFromTheList_Should_OutliveItsDeletion)
     IPtr<IUploadServer> held = list->Items(0);
     list->Delete(0);
     list->Add(ustFTP, QStringLiteral("Other"), {}, {}, {}, {}, {}, true);
-    list->Clear().Check();
+    list->Clear();
     EXPECT_EQ(held->GetName(), QStringLiteral("Mine"));
     EXPECT_EQ(held->GetURL(), QStringLiteral("host"));
 }
@@ -664,7 +664,7 @@ TEST(UploadServerList, FreshList_Should_HoldOnlyTheBuiltInEntries)
 
     list->Add(ustFTP, QStringLiteral("x"), {}, {}, {}, {}, {}, false);
     EXPECT_FALSE(list->Items(0)->GetChecked());
-    list->Clear().Check();
+    list->Clear();
     EXPECT_EQ(int32_t(list->Count()), 0);
     EXPECT_EQ(list->GrabwireHTTPServer()->GetName(), QStringLiteral("Grabwire"));
     EXPECT_THROW(list->Delete(0), EArgumentOutOfRangeException);

@@ -591,6 +591,6 @@ TEST(ObjectPersistXML, DocumentOfAnotherEncoding_Should_BeRecognised)
     QBuffer buffer(&utf16);
     buffer.open(QIODevice::ReadOnly);
     IPtr<TSample> sample = MakeIntf<TSample>();
-    QueryInterface<IXMLPersistence>(sample)->FromStream(&buffer).Check();
+    QueryInterface<IXMLPersistence>(sample)->FromStream(&buffer);
     EXPECT_EQ(sample->GetTitle(), QStringLiteral("Grüße"));
 }

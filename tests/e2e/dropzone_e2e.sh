@@ -16,28 +16,6 @@ no_window_for() {
     sleep "$2"
     ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "$3"
 }
-# The drop zone: the program's 54 x 54 window named "Grabwire" (its balloons have that name too).
-wait_zone() {
-    for _ in $(seq 100); do
-        for id in $(xdotool search --name '^Grabwire$' 2>/dev/null); do
-            if xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 54$'; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "the drop zone never appeared"
-}
-zone_viewable() { xwininfo -id "$zone" 2>/dev/null | grep -q IsViewable; }
-wait_zone_shown() {
-    for _ in $(seq 100); do zone_viewable && return 0; sleep 0.1; done
-    fail "the drop zone is not shown"
-}
-wait_zone_hidden() {
-    for _ in $(seq 100); do zone_viewable || return 0; sleep 0.1; done
-    fail "the drop zone is still shown"
-}
 # The zone's top left corner on the screen.
 zone_position() {
     local info

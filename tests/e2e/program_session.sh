@@ -33,3 +33,26 @@ wait_log_count() {
 stub() { curl -sf "http://$GRABWIRE_SERVICE_HOST$1"; }
 # upload_count: how many uploads the stand-in has received.
 upload_count() { stub /_stub/uploads | python3 -c 'import json, sys; print(len(json.load(sys.stdin)))'; }
+
+# The drop zone: the program's 54 x 54 window named "Grabwire" (its balloons have that name too).
+wait_zone() {
+    for _ in $(seq 100); do
+        for id in $(xdotool search --name '^Grabwire$' 2>/dev/null); do
+            if xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 54$'; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    fail "the drop zone never appeared"
+}
+zone_viewable() { xwininfo -id "$zone" 2>/dev/null | grep -q IsViewable; }
+wait_zone_shown() {
+    for _ in $(seq 100); do zone_viewable && return 0; sleep 0.1; done
+    fail "the drop zone is not shown"
+}
+wait_zone_hidden() {
+    for _ in $(seq 100); do zone_viewable || return 0; sleep 0.1; done
+    fail "the drop zone is still shown"
+}

@@ -14,28 +14,6 @@ source "$here/desktop_session.sh"
 source "$here/program_session.sh"
 program_session_start
 
-# The drop zone: the program's 54 x 54 window named "Grabwire".
-wait_zone() {
-    for _ in $(seq 100); do
-        for id in $(xdotool search --name '^Grabwire$' 2>/dev/null); do
-            if xwininfo -id "$id" 2>/dev/null | grep -q 'Width: 54$'; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    fail "the drop zone never appeared"
-}
-zone_viewable() { xwininfo -id "$zone" 2>/dev/null | grep -q IsViewable; }
-wait_zone_shown() {
-    for _ in $(seq 100); do zone_viewable && return 0; sleep 0.1; done
-    fail "the drop zone is not shown"
-}
-wait_zone_hidden() {
-    for _ in $(seq 100); do zone_viewable || return 0; sleep 0.1; done
-    fail "the drop zone is still shown"
-}
 # What the log says of the zone: the user's toggles and the zone's own showing and hiding.
 toggles() { log_count "ToggleDropZone: ShowDropBox="; }
 shown_count() { log_count "the drop zone is shown"; }

@@ -7,6 +7,7 @@
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
+#include "Utils/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -304,10 +305,19 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     EXPECT_EQ(FWindows->WaitFor(QStringLiteral("update|")), QStringLiteral("update|9.0.0.0"));
     EXPECT_EQ(checks(), 2);
 
+    // While the update window is open a check asks nothing. A check with a tip, queued behind it
+    // on the same query thread, shows when everything before it has run.
+    TFileVersion own;
+    GetAppVersion(own);
+    FStub->Control(QStringLiteral("/_stub/set?update_version=") + VersionToStr(own));
     FWindows->FUpdateOpen = true;
     FEngine->CheckUpdates(false, false);
-    QThread::msleep(200);
-    EXPECT_EQ(checks(), 2);
+    FWindows->FUpdateOpen = false;
+    const int tips = FWindows->Count(QStringLiteral("tip|"));
+    FEngine->CheckUpdates(true, false);
+    ASSERT_TRUE(test::WaitUntil([&] { return FWindows->Count(QStringLiteral("tip|")) == tips + 1; },
+                                20000));
+    EXPECT_EQ(checks(), 3);
 }
 
 TEST_F(EngineTest, TheZonesProgressLabel_Should_ShowForUploadsOnly)

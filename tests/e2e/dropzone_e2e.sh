@@ -27,14 +27,7 @@ zone_position() {
 # Hotkey 3 (Alt+Win+A), then the file given picked in the file dialog.
 pick_file() {
     xdotool key alt+super+a
-    local dialog=""
-    for _ in $(seq 100); do
-        dialog=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-            xwininfo -id "$id" | grep -q 'Width: [3-9][0-9][0-9]' && echo "$id"; done | head -n 1 || true)
-        [ -n "$dialog" ] && break
-        sleep 0.1
-    done
-    [ -n "$dialog" ] || fail "no file dialog appeared"
+    wait_window_of_width '[3-9][0-9][0-9]' "file dialog" >/dev/null
     sleep 0.5
     xdotool type --delay 20 "$1"
     xdotool key Return
@@ -131,10 +124,7 @@ wait_gone "Grabwire capture"
 echo "ok: a click on the tray icon starts a capture"
 
 # A right click on the tray icon opens the menu at the pointer; a click elsewhere hides it.
-menu_window() {
-    xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -q 'Width: 340$' && echo "$id"; done | head -n 1 || true
-}
+menu_window() { window_of_width 340; }
 sleep 0.4
 xdotool mousemove "$tx" "$ty" click 3
 menu=""

@@ -145,14 +145,7 @@ capture_to_edit_window
 click_tool $tool_move
 xdotool mousemove "$px" "$py" click 1
 xdotool key ctrl+v
-question=""
-for _ in $(seq 100); do
-    question=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -Eq 'Width: 4[0-4][0-9]$' && echo "$id"; done | head -n 1 || true)
-    [ -n "$question" ] && break
-    sleep 0.1
-done
-[ -n "$question" ] || fail "no question about the larger picture"
+question=$(wait_window_of_width '4[0-4][0-9]' "question about the larger picture")
 sleep 0.3
 xdotool windowactivate --sync "$question" 2>/dev/null || true
 xdotool key space

@@ -56,3 +56,21 @@ wait_zone_hidden() {
     for _ in $(seq 100); do zone_viewable || return 0; sleep 0.1; done
     fail "the drop zone is still shown"
 }
+
+# window_of_width PATTERN: a shown window of the program whose width matches PATTERN (an
+# extended regular expression; the program's dialogs and menu share the window class and are
+# told apart by their size); nothing when there is none.
+window_of_width() {
+    xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+        xwininfo -id "$id" | grep -Eq "Width: $1\$" && echo "$id"; done | head -n 1 || true
+}
+# wait_window_of_width PATTERN WHAT: waits (up to 10 s) for such a window and prints its id.
+wait_window_of_width() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(window_of_width "$1")
+        [ -n "$id" ] && echo "$id" && return 0
+        sleep 0.1
+    done
+    fail "no $2 appeared"
+}

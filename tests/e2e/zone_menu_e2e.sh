@@ -32,16 +32,8 @@ geometry() {
         "$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")" \
         "$(awk '/Width:/ {print $NF}' <<<"$info")" "$(awk '/Height:/ {print $NF}' <<<"$info")"
 }
-menu_window() {
-    xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -q 'Width: 340$' && echo "$id"; done | head -n 1 || true
-}
-wait_menu() {
-    local id=""
-    for _ in $(seq 100); do id=$(menu_window); [ -n "$id" ] && break; sleep 0.1; done
-    [ -n "$id" ] || fail "the menu did not open"
-    echo "$id"
-}
+menu_window() { window_of_width 340; }
+wait_menu() { wait_window_of_width 340 "menu"; }
 update_checks() { log_count "TCheckUpdateOperation.DoExecute"; }
 
 desktop_window_manager
@@ -190,19 +182,11 @@ wait_log_count "Event loop running" 2
 wait_log_count "hotkeys in use: " 1
 grep -a "hotkeys in use: " $log_glob | grep -q "Win + A; Shift + Win + A" \
     || fail "the message does not name both hotkeys: $(grep -a 'hotkeys in use' $log_glob)"
-message=""
-for _ in $(seq 100); do
-    message=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -q 'Width: 400$' && echo "$id"; done | head -n 1 || true)
-    [ -n "$message" ] && break
-    sleep 0.1
-done
-[ -n "$message" ] || fail "no message about the hotkeys in use"
+message=$(wait_window_of_width 400 "message about the hotkeys in use")
 xdotool windowactivate --sync "$message" 2>/dev/null || true
 xdotool key Return
 for _ in $(seq 100); do
-    left=$(xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
-        xwininfo -id "$id" | grep -q 'Width: 400$' && echo "$id"; done | head -n 1 || true)
+    left=$(window_of_width 400)
     [ -z "$left" ] && break
     sleep 0.1
 done

@@ -26,6 +26,15 @@ using namespace grabwire;
 
 namespace {
 
+// Whether the upload thread's running operation has moved bytes yet.
+bool UploadIsMoving()
+{
+    bool moving = false;
+    UploadThread->WithCurrentOperation(
+        [&moving](TWebOperation* AOp) { moving = AOp->ProgressCount() > 0; });
+    return moving;
+}
+
 // Records what the engine shows, from whichever thread it arrives.
 class TRecordingWindows : public TRefCounted<ITrayPresenter, IWindowsPresenter> {
 public:
@@ -266,12 +275,7 @@ TEST_F(EngineTest, CancelledUpload_Should_OnlyBeLogged)
     FStub->Control(QStringLiteral("/_stub/fault?kind=slow&rate=50000&method=POST"));
     FEngine->PublishFiles(WriteFile(QStringLiteral("big.bin"), QByteArray(400000, 'b')));
     ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("start")).isEmpty());
-    ASSERT_TRUE(test::WaitUntil([] {
-        bool moving = false;
-        UploadThread->WithCurrentOperation(
-            [&moving](TWebOperation* AOp) { moving = AOp->ProgressCount() > 0; });
-        return moving;
-    }));
+    ASSERT_TRUE(test::WaitUntil(UploadIsMoving));
     UploadThread->CancelCurrentOperation();
     ASSERT_FALSE(FWindows->WaitFor(QStringLiteral("stop")).isEmpty());
     EXPECT_TRUE(test::WaitUntil(
@@ -497,12 +501,7 @@ TEST_F(EngineTest, CancelledWindowUpload_Should_BeToldToTheWindow)
                              WriteFile(QStringLiteral("big.bin"), QByteArray(400000, 'b')),
                              QStringLiteral("image/jpeg"), QString(), 0, QString(), QString()),
                          [&told](TUploadOutcome AOutcome) { told.push_back(AOutcome); });
-    ASSERT_TRUE(test::WaitUntil([] {
-        bool moving = false;
-        UploadThread->WithCurrentOperation(
-            [&moving](TWebOperation* AOp) { moving = AOp->ProgressCount() > 0; });
-        return moving;
-    }));
+    ASSERT_TRUE(test::WaitUntil(UploadIsMoving));
     UploadThread->CancelCurrentOperation();
     ASSERT_TRUE(test::WaitUntil([&told] { return !told.empty(); }, 20000));
     EXPECT_EQ(told, std::vector<TUploadOutcome>{uoCancelled});

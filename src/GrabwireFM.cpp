@@ -1,17 +1,20 @@
 // The program: forwards its arguments to a running instance, keeps to one instance per user,
 // creates the process-wide objects in order, runs the event loop and shuts down in order.
 
+#include "Classes/LegacySettingsImport.h"
 #include "Logic/AppThreads.h"
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
 #include "Logic/ServiceQueries.h"
 #include "Logic/UploadOperations.h"
+#include "Platform/AutoStart.h"
 #include "Platform/DesktopServices.h"
 #include "Platform/InstanceChannel.h"
 #include "Platform/SendToFile.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/SpecialFolders.h"
 #include "Platform/TerminationSignals.h"
+#include "UI/ConfigForm.h"
 #include "UI/DropBoxForm.h"
 #include "UI/LinksForm.h"
 #include "UI/MenuForm.h"
@@ -86,6 +89,10 @@ IPtr<TGrabwireEngine> CreateEngine()
 struct TMainWindows {
     std::unique_ptr<TGRWDropBoxForm> DropBox;
     std::unique_ptr<TMenuForm> Menu;
+    // Goes first: the settings window gives the hotkeys back to the drop zone when it closes.
+    std::unique_ptr<TConfigWindow> Settings;
+
+    ~TMainWindows() { Settings.reset(); }
 };
 
 // Whether the upload thread is sending something now.
@@ -114,6 +121,7 @@ TMenuCommands MenuCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
         }
     };
     commands.UploadRunning = &UploadRunning;
+    commands.ShowSettings = [&AWindows] { AWindows.Settings->Show(); };
     commands.TrayTip = [&AWindows](const QString& AInfo, const QString& AURL) {
         AWindows.DropBox->TrayTip(AInfo, QStringLiteral("Grabwire"), AURL, 1);
     };
@@ -138,6 +146,39 @@ TUploadCommands SendCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
     return commands;
 }
 
+TConfigCommands SettingsCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
+{
+    TConfigCommands commands;
+    commands.RegisterHotKeys = [&AWindows] { AWindows.DropBox->RegisterHotKeys(); };
+    commands.UnregisterHotKeys = [&AWindows] { AWindows.DropBox->UnregisterHotKeys(); };
+    commands.HideTaskBarTab = [&AWindows] { AWindows.DropBox->HideTaskBarTab(); };
+    commands.TrayTip
+        = [&AWindows](const QString& AInfo, const QString& ATitle, const QString& AURL,
+                      int AFlags) { AWindows.DropBox->TrayTip(AInfo, ATitle, AURL, AFlags); };
+    commands.ShowDropZone = [&AEngine, &AWindows](bool AVisible) {
+        AEngine.Config()->SetShowDropBox(AVisible);
+        AWindows.DropBox->ShowZone();
+    };
+    commands.CheckUpdates = [&AEngine] { AEngine.CheckUpdates(true, false); };
+    commands.SendQuery = [](std::unique_ptr<TWebOperation> AOperation) {
+        if (QueryThread != nullptr) {
+            QueryThread->SendCommand(std::move(AOperation));
+        }
+    };
+    commands.ApplyAutoStart = [](bool AOn) { ApplyAutoStartEntry(AOn); };
+    return commands;
+}
+
+// What follows the settings window: the texts of the main windows again (the language may have
+// changed) and the drop zone as the settings now say.
+void AfterSettings(TMainWindows& AWindows)
+{
+    AWindows.DropBox->HideTaskBarTab();
+    AWindows.DropBox->Localize();
+    AWindows.Menu->Localize();
+    AWindows.DropBox->ShowZone();
+}
+
 // The drop zone (the main window) and the menu, wired to the engine's commands; the engine
 // reaches them, the other windows, the screen and the clipboard through its presenters.
 std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
@@ -151,9 +192,16 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     commands.AskAndPublishFiles = [&AEngine] { AEngine.PublishFiles(); };
     commands.PublishFiles = [&AEngine](const QString& AFiles) { AEngine.PublishFiles(AFiles); };
     commands.ShowMenu = [&main] { main.Menu->ShowMenu(); };
+    commands.ShowSettings = [&main] { main.Settings->Show(); };
     main.DropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
     main.Menu
         = MakeForm<TMenuForm>(AEngine.Config(), AEngine.History(), MenuCommands(AEngine, main));
+    main.Settings = std::make_unique<TConfigWindow>(
+        [&AEngine, &main] {
+            return MakeForm<TConfigForm>(AEngine.Config(), AEngine.Localizer(),
+                                         SettingsCommands(AEngine, main));
+        },
+        [&main] { AfterSettings(main); });
 
     TEnginePresenters presenters;
     presenters.Tray = MakeIntf<TTrayPresenter>(main.DropBox.get());
@@ -169,8 +217,9 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     return windows;
 }
 
-// Reads and deletes the forwarded-arguments file and hands its requests on.
-void ProcessForwardedArguments()
+// Reads and deletes the forwarded-arguments file and hands its requests on; a social sign-in
+// key goes to the open settings window, and is dropped without one.
+void ProcessForwardedArguments(TMainWindows& AWindows)
 {
     const TForwardedRequest request
         = ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
@@ -180,6 +229,27 @@ void ProcessForwardedArguments()
     if (!request.Files.isEmpty() && Engine) {
         Engine->PublishFiles(request.Files.join(u'\r'));
     }
+    for (const QString& key : request.LoginKeys) {
+        VxLog(QStringLiteral("AppLogin: Key=\"%s\""), {key});
+        TConfigForm* settings = AWindows.Settings->Form();
+        if (settings != nullptr && QueryThread != nullptr && Engine) {
+            auto operation = std::make_unique<TLoginSocialOperation>(Engine->Config(), key);
+            operation->OnComplete = settings->CompletionEvent();
+            QueryThread->SendCommand(std::move(operation));
+        }
+    }
+}
+
+// The first start, and every start without a signed-in account, takes over what an older
+// generation left and opens the settings window.
+void ImportOldSettings(TGrabwireEngine& AEngine, TMainWindows& AWindows)
+{
+    const IPtr<IConfig> config = AEngine.Config();
+    const TLegacyImportResult result = ImportLegacySettings(*config);
+    if (result.DropBoxPos) {
+        AWindows.DropBox->move(*result.DropBoxPos);
+    }
+    AWindows.Settings->Show();
 }
 
 } // namespace
@@ -237,7 +307,9 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         TInstanceServer server;
-        QObject::connect(&server, &TInstanceServer::SendToProcess, &ProcessForwardedArguments);
+        TMainWindows& mainWindows = *windows;
+        QObject::connect(&server, &TInstanceServer::SendToProcess,
+                         [&mainWindows] { ProcessForwardedArguments(mainWindows); });
         if (!server.Listen(InstanceSocketName(kAppTitle))) {
             VxLog(QStringLiteral("Instance channel not available"));
         }
@@ -245,7 +317,12 @@ int main(int argc, char** argv)
         QObject::connect(&signals, &TTerminationSignals::Terminate, &app, &QApplication::quit);
 
         // Arguments given to this first instance wait in the file like anybody else's.
-        QTimer::singleShot(0, &ProcessForwardedArguments);
+        QTimer::singleShot(0, [&mainWindows] { ProcessForwardedArguments(mainWindows); });
+        const IPtr<IConfig> config = engine->Config();
+        if (!QFileInfo::exists(config->GetFileName()) || !config->GetGRWUserActive()) {
+            QTimer::singleShot(
+                0, [&engine, &mainWindows] { ImportOldSettings(*engine, mainWindows); });
+        }
         QTimer::singleShot(0, [] { VxLog(QStringLiteral("Event loop running")); });
         app.setQuitOnLastWindowClosed(false);
         exitCode = QApplication::exec();

@@ -15,6 +15,8 @@ constexpr int kHTTPConnectTimeoutMs = 30000;
 constexpr int kFTPConnectTimeoutMs = 3000;
 constexpr qint64 kUpdateIntervalMs = 40;
 
+} // namespace
+
 TProxySettings ProxyOf(IConfig& AConfig)
 {
     TProxySettings proxy;
@@ -28,8 +30,6 @@ TProxySettings ProxyOf(IConfig& AConfig)
     }
     return proxy;
 }
-
-} // namespace
 
 TWebOperation::TWebOperation(IPtr<IConfig> AConfig)
     : FConfig(std::move(AConfig))

@@ -13,6 +13,9 @@
 
 namespace grabwire {
 
+// The proxy of the settings, with its credentials only when it asks for them.
+TProxySettings ProxyOf(IConfig& AConfig);
+
 // The base of every network operation: it owns the answer of the service, the destination and
 // the HTTP and FTP clients, prepares the clients from the settings, turns their transfer
 // notifications into progress and closes their connections when it is cancelled.

@@ -28,6 +28,8 @@ struct TDropBoxCommands {
     // Paths joined by CR.
     std::function<void(const QString&)> PublishFiles;
     std::function<void()> ShowMenu;
+    // Opens the settings window, or brings it to the front.
+    std::function<void()> ShowSettings;
 };
 
 // The program's main window: the drop zone (a 54 x 54 cloud on top of all windows that can be

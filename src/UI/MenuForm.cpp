@@ -145,7 +145,6 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     btnConfig.setObjectName(QStringLiteral("btnConfig"));
     btnConfig.setText(QStringLiteral("\u2699"));
     btnConfig.setFixedSize(32, 32);
-    btnConfig.setEnabled(false); // the settings window is not part of the program yet
     FTopRow.setContentsMargins(4, 0, 8, 0);
     FTopRow.addWidget(&btnLogo);
     FTopRow.addWidget(&lblCaption, 0, Qt::AlignVCenter);
@@ -219,6 +218,7 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     connect(&btnWindow, &QPushButton::clicked, this,
             [this] { Run(FCommands.PublishWindow, true); });
     connect(&btnFiles, &QPushButton::clicked, this, [this] { Run(FCommands.PublishFiles, true); });
+    connect(&btnConfig, &QPushButton::clicked, this, [this] { Run(FCommands.ShowSettings, true); });
     connect(&btnClipboard, &QPushButton::clicked, this,
             [this] { Run(FCommands.PublishClipboard, true); });
     connect(&btnAbort, &QPushButton::clicked, this, [this] { Run(FCommands.CancelUpload, true); });

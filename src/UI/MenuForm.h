@@ -35,6 +35,8 @@ struct TMenuCommands {
     // Whether an upload runs now.
     std::function<bool()> UploadRunning;
     std::function<void(const QString& AInfo, const QString& AURL)> TrayTip;
+    // Opens the settings window, or brings it to the front.
+    std::function<void()> ShowSettings;
 };
 
 // Where a click on a history row lands.

@@ -23,6 +23,7 @@ printf 'a file\n' >"$root/picked.txt"
 running=$!
 pids+=("$running")
 files_window=$(wait_window "Grabwire \(1\)")
+close_start_settings
 xdotool windowactivate --sync "$files_window" 2>/dev/null || true
 [ "$(xdotool getactivewindow)" = "$files_window" ] || fail "the files window is not the active one"
 

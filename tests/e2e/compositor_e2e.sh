@@ -63,6 +63,7 @@ printf 'a file\n' >"$root/picked.txt"
 running=$!
 pids+=("$running")
 window=$(wait_window "Grabwire \(1\)")
+close_start_settings
 read_geometry
 edges=$(painted_edges)
 if grep -q '#000000' <<<"$edges"; then

@@ -63,6 +63,7 @@ sed -i -e 's/InstantUpload="False"/InstantUpload="True"/' -e 's/SilentMode="Fals
 running=$!
 pids+=("$running")
 wait_log_count "Event loop running" 2
+close_start_settings
 zone=$(wait_zone)
 wait_zone_shown
 read -r zx zy <<<"$(zone_position)"
@@ -167,6 +168,7 @@ sed -i -e 's/InstantUpload="True"/InstantUpload="False"/' -e 's/SilentMode="True
 running=$!
 pids+=("$running")
 wait_log_count "Event loop running" 3
+close_start_settings
 uploads_before=$(upload_count)
 sleep 0.5
 capture_to_edit_window

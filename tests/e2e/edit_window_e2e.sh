@@ -105,6 +105,7 @@ grep -q ' Tool="3"' "$settings" || fail "no tool setting to change"
 running=$!
 pids+=("$running")
 wait_log_count "Event loop running" 2
+close_start_settings
 
 # Move, then the rectangle tool again (one click must take it), then a drag in the picture of
 # the normal-sized window: the window stays where it is and the served picture has the frame.

@@ -74,3 +74,20 @@ wait_window_of_width() {
     done
     fail "no $2 appeared"
 }
+
+# The settings window opens at every start without a signed-in account (taking over older
+# settings first). close_start_settings waits for it (550 wide) and closes it with Esc, as a
+# user who does not want to sign in does.
+close_start_settings() {
+    local id
+    id=$(wait_window_of_width 550 "settings window")
+    for _ in $(seq 50); do
+        xdotool windowfocus --sync "$id" 2>/dev/null || true
+        xdotool key --clearmodifiers Escape
+        for _ in $(seq 10); do
+            [ -z "$(window_of_width 550)" ] && return 0
+            sleep 0.1
+        done
+    done
+    fail "the settings window did not close on Esc"
+}

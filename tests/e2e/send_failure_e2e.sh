@@ -27,6 +27,7 @@ printf 'the prepared file\n' >"$root/prepared.txt"
 running=$!
 pids+=("$running")
 window=$(wait_window "Grabwire \(1\)")
+close_start_settings
 sleep 0.5
 
 # The service goes down; the user sends.

@@ -42,6 +42,7 @@ desktop_window_manager
 running=$!
 pids+=("$running")
 wait_log_count "Event loop running" 1
+close_start_settings
 zone=$(wait_zone)
 wait_zone_shown
 xdotool windowmove "$zone" 300 300
@@ -179,6 +180,7 @@ done
 running=$!
 pids+=("$running")
 wait_log_count "Event loop running" 2
+close_start_settings
 wait_log_count "hotkeys in use: " 1
 grep -a "hotkeys in use: " $log_glob | grep -q "Win + A; Shift + Win + A" \
     || fail "the message does not name both hotkeys: $(grep -a 'hotkeys in use' $log_glob)"

@@ -33,6 +33,7 @@ public:
     TAlphaColor GetToolColor() const override { return PickerRed; }
     uint8_t GetToolSize() const override { return 2; }
     QSize GetImageSize() const override { return FImage; }
+    Qt::KeyboardModifiers GetModifiers() const override { return {}; }
     void Invalidate() override { }
 
 private:

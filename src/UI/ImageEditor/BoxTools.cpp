@@ -1,6 +1,5 @@
 #include "UI/ImageEditor/BoxTools.h"
 
-#include "Platform/KeyState.h"
 #include "UI/ImageEditor/GaussianBlur.h"
 #include "UI/ImageEditor/ToolParams.h"
 

@@ -61,6 +61,7 @@ public:
     TAlphaColor GetToolColor() const override { return FToolColor; }
     uint8_t GetToolSize() const override { return FToolSize; }
     QSize GetImageSize() const override { return FBitmap.size(); }
+    Qt::KeyboardModifiers GetModifiers() const override { return FModifiers; }
     void Invalidate() override;
 
     TPoint ClientToBitmap(const TPoint& APoint, bool ADoFloor, bool ATrim = false) const;
@@ -120,7 +121,8 @@ public:
     void SelectObject(int32_t AIndex);
     int32_t ObjectAtPoint(const TPoint& APoint, int32_t& AKnot);
 
-    // Input, in client coordinates; AShift is the modifier state of the event.
+    // Input, in client coordinates; AShift is the modifier state of the event, which the drawing
+    // objects then read through GetModifiers.
     void MouseDown(TMouseButton AButton, Qt::KeyboardModifiers AShift, double X, double Y);
     void MouseMove(Qt::KeyboardModifiers AShift, double X, double Y);
     void MouseUp(TMouseButton AButton, Qt::KeyboardModifiers AShift, double X, double Y);
@@ -184,6 +186,8 @@ private:
     uint8_t FToolSize = 0;
     THistory FHistory;
     bool FNewTextMove = false;
+    // The modifier keys of the latest mouse or key event.
+    Qt::KeyboardModifiers FModifiers;
     std::vector<std::unique_ptr<TGraphicObj>> FGraveyard;
 };
 

@@ -3,14 +3,16 @@
 #include "Utils/Graphics.h"
 
 #include <QSize>
+#include <Qt>
 
 #include <cstdint>
 
 namespace grabwire {
 
 // What a drawing object needs from the editor control it belongs to: the zoom, the mapping of
-// image points to the control's client area, the tool colour and size for new objects, and the
-// size of the image. The editor control implements it; objects never own it.
+// image points to the control's client area, the tool colour and size for new objects, the
+// size of the image and the modifier keys of the input at hand. The editor control implements
+// it; objects never own it.
 class IEditorHost {
 public:
     // Client pixels per image pixel.
@@ -21,6 +23,10 @@ public:
     virtual TAlphaColor GetToolColor() const = 0;
     virtual uint8_t GetToolSize() const = 0;
     virtual QSize GetImageSize() const = 0;
+    // The modifier keys of the mouse or key event being handled (Shift constrains, Ctrl fills,
+    // Alt grows from the centre), so a key pressed or released during a drag counts from the
+    // next step of that drag.
+    virtual Qt::KeyboardModifiers GetModifiers() const = 0;
     // Repaints the control; the text caret asks for it at every blink.
     virtual void Invalidate() = 0;
 

@@ -68,6 +68,7 @@ void TEditorController::MouseEnter()
 void TEditorController::MouseDown(TMouseButton AButton, Qt::KeyboardModifiers AShift, double X,
                                   double Y)
 {
+    FModifiers = AShift;
     if (!InsideImage(X, Y)) {
         SelectAll(false);
         Repaint();
@@ -148,6 +149,7 @@ void TEditorController::GrabObject(int32_t AIndex, int32_t AKnot, Qt::KeyboardMo
 
 void TEditorController::MouseMove(Qt::KeyboardModifiers AShift, double X, double Y)
 {
+    FModifiers = AShift;
     try {
         const TPoint client = ClientPoint(X, Y);
         const QSize size = FView.ClientSize();
@@ -216,9 +218,10 @@ void TEditorController::MouseMove(Qt::KeyboardModifiers AShift, double X, double
     EmptyGraveyard();
 }
 
-void TEditorController::MouseUp(TMouseButton AButton, Qt::KeyboardModifiers /*AShift*/, double X,
+void TEditorController::MouseUp(TMouseButton AButton, Qt::KeyboardModifiers AShift, double X,
                                 double Y)
 {
+    FModifiers = AShift;
     if (AButton == mbMiddle) {
         SetScale(1.0f);
         return;
@@ -283,6 +286,7 @@ void TEditorController::CompleteGrabbedObject()
 
 void TEditorController::MouseWheel(Qt::KeyboardModifiers AShift, int32_t AWheelDelta)
 {
+    FModifiers = AShift;
     const Qt::KeyboardModifiers mods = AShift & ModifierKeys;
     const bool up = AWheelDelta > 0;
     if (mods == Qt::ShiftModifier) {
@@ -369,6 +373,7 @@ void TEditorController::ScrollByKey(uint16_t AKey, Qt::KeyboardModifiers AShift)
 
 void TEditorController::KeyDown(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers AShift)
 {
+    FModifiers = AShift;
     const Qt::KeyboardModifiers mods = AShift & ModifierKeys;
     if (auto* text = dynamic_cast<TGOText*>(SelectedObject())) {
         if (text->KeyDown(AKey, AKeyChar, AShift)) {

@@ -319,4 +319,9 @@ QSize TGraphicObj::ImageSize() const
     return FParent ? FParent->GetImageSize() : QSize();
 }
 
+Qt::KeyboardModifiers TGraphicObj::Modifiers() const
+{
+    return FParent ? FParent->GetModifiers() : Qt::KeyboardModifiers();
+}
+
 } // namespace grabwire

@@ -133,6 +133,11 @@ protected:
     float Scale() const;
     TPoint ToClient(const TPoint& APoint, bool ADoFloor) const;
     QSize ImageSize() const;
+    // The modifier keys of the editor's input at hand; none without an editor.
+    Qt::KeyboardModifiers Modifiers() const;
+    bool IsShiftDown() const { return Modifiers().testFlag(Qt::ShiftModifier); }
+    bool IsCtrlDown() const { return Modifiers().testFlag(Qt::ControlModifier); }
+    bool IsAltDown() const { return Modifiers().testFlag(Qt::AltModifier); }
 
     IEditorHost* FParent;
     TPointList FPointList;

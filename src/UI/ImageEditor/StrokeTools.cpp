@@ -1,6 +1,5 @@
 #include "UI/ImageEditor/StrokeTools.h"
 
-#include "Platform/KeyState.h"
 #include "UI/ImageEditor/ToolParams.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 // The mouse and the keys on the editor control.
 #include "EditorTestSupport.h"
 
-#include "Platform/KeyState.h"
 #include "UI/ImageEditor/EditorComposer.h"
 #include "UI/ImageEditor/ToolCursors.h"
 #include "UI/ImageEditor/Tools.h"
@@ -80,16 +79,50 @@ TEST(EditorMouse, MovingAFilledBoxKeepsItsFill)
     auto editor = MakeEditor(BusyPicture(200, 100));
     editor->SetGraphic(gtRectangle);
     TEditorInput input(*editor);
-    {
-        TKeyStateOverride ctrl(Qt::ControlModifier);
-        input.Drag(TPoint(20, 20), TPoint(60, 50));
-    }
+    input.Drag(TPoint(20, 20), TPoint(60, 50), Qt::ControlModifier);
     auto* box = static_cast<TGORectangle*>(editor->GraphicObjectList()[0]);
     ASSERT_TRUE(box->Filled());
-    TKeyStateOverride none(Qt::NoModifier);
     input.Drag(TPoint(40, 35), TPoint(50, 45));
     EXPECT_EQ(box->BoundsRect(), TRect(30, 30, 70, 60));
     EXPECT_TRUE(box->Filled());
+}
+
+TEST(EditorMouse, TheDragsModifierKeysShapeTheObjectBeingDrawn)
+{
+    // The press carries no keys and the moves do: the object follows the keys of each move.
+    const struct {
+        TGraphic Tool;
+        Qt::KeyboardModifiers Keys;
+        TPoint During; // the cursor point the object shows after the last move
+        TRect Bounds; // after a release with the same keys
+        bool Filled;
+    } cases[] = {
+        {gtLine, Qt::ShiftModifier, {80, 20}, {20, 20, 80, 20}, false}, // snapped level
+        {gtLine, Qt::NoModifier, {80, 30}, {20, 20, 80, 30}, false},
+        {gtRectangle, Qt::ShiftModifier, {63, 63}, {20, 20, 63, 63}, false}, // a square
+        {gtEllipse, Qt::ShiftModifier, {63, 63}, {20, 20, 63, 63}, false}, // a circle
+        {gtRectangle, Qt::ControlModifier, {80, 30}, {20, 20, 80, 30}, true},
+        {gtRectangle, Qt::NoModifier, {80, 30}, {20, 20, 80, 30}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tool " << int(c.Tool) << " keys " << c.Keys.toInt());
+        auto editor = MakeEditor(BusyPicture(200, 100));
+        editor->SetGraphic(c.Tool);
+        TEditorInput input(*editor);
+        input.Press(TPoint(20, 20));
+        input.Move(TPoint(50, 25), c.Keys);
+        input.Move(TPoint(80, 30), c.Keys);
+        const TGraphicObj* drawn = editor->Controller().GraphicObject();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->LastPoint(), c.During);
+        input.Release(TPoint(80, 30), c.Keys);
+        ASSERT_EQ(editor->GraphicObjectList().Count(), 1);
+        const TGraphicObj* object = editor->GraphicObjectList()[0];
+        EXPECT_EQ(object->BoundsRect(), c.Bounds);
+        if (const auto* box = dynamic_cast<const TGORectangle*>(object)) {
+            EXPECT_EQ(box->Filled(), c.Filled);
+        }
+    }
 }
 
 TEST(EditorMouse, AltDragOnACornerKnotResizesWithoutCopying)
@@ -262,13 +295,12 @@ TEST(EditorPaint, SelectedObjectIsDrawnAboveTheFollowingOnes)
     editor->SetGraphic(gtRectangle);
     TEditorInput input(*editor);
     // Ctrl held fills the boxes drawn.
-    TKeyStateOverride ctrl(Qt::ControlModifier);
     editor->SetToolColor(PickerBlue);
-    input.Drag(TPoint(20, 20), TPoint(60, 50));
+    input.Drag(TPoint(20, 20), TPoint(60, 50), Qt::ControlModifier);
     // Deselected first, or the new colour would go to the selected box too.
     editor->Controller().SelectAll(false);
     editor->SetToolColor(PickerGreen);
-    input.Drag(TPoint(80, 70), TPoint(40, 30));
+    input.Drag(TPoint(80, 70), TPoint(40, 30), Qt::ControlModifier);
     ASSERT_EQ(editor->GraphicObjectList().Count(), 2);
     editor->GraphicObjectList()[1]->SetSelected(false);
     editor->GraphicObjectList()[0]->SetSelected(true);

@@ -1,5 +1,4 @@
 #include "EditorTestHost.h"
-#include "Platform/KeyState.h"
 #include "UI/ImageEditor/Tools.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@ namespace grabwire {
 namespace {
 
 using test::MakeImage;
+using test::THeldKeys;
 using test::TTestHost;
 
 constexpr Qt::KeyboardModifiers NoKeys = Qt::NoModifier;
@@ -46,7 +46,7 @@ protected:
     template <class T>
     std::unique_ptr<T> Draw(TPoint AFrom, TPoint ATo, Qt::KeyboardModifiers AKeys = NoKeys)
     {
-        TKeyStateOverride keys(AKeys);
+        THeldKeys keys(FHost, AKeys);
         auto box = std::make_unique<T>(&FHost);
         box->AddPoint(AFrom);
         box->SetLastPoint(ATo);
@@ -101,7 +101,7 @@ TEST_F(BoxToolsTest, AltReleasedDuringTheDragSnapsBackToTheFirstCorner)
     TGORectangle box(&FHost);
     box.AddPoint({10, 10});
     {
-        TKeyStateOverride keys(Alt);
+        THeldKeys keys(FHost, Alt);
         box.SetLastPoint({30, 20}); // the press point becomes the centre
         EXPECT_EQ(box.PointList()[0], TPoint(-10, 0));
         EXPECT_EQ(box.LastPoint(), TPoint(30, 20));
@@ -162,7 +162,7 @@ TEST_F(BoxToolsTest, RectangleResizesFromItsBoxAtTheStartOfTheDrag)
     };
     for (const TResizeCase& c : cases) {
         auto box = StartResize<TGORectangle>({10, 20}, {50, 40}, c.Knot);
-        TKeyStateOverride keys(c.Keys);
+        THeldKeys keys(FHost, c.Keys);
         box->Resize({c.NewPoint.x() + 30, c.NewPoint.y() - 30}); // an earlier step of the drag
         box->Resize(c.NewPoint);
         EXPECT_EQ(PointsOf(*box), c.Expected)
@@ -181,7 +181,7 @@ TEST_F(BoxToolsTest, AltReleasedDuringAResizeReturnsToAPlainResize)
         plain->Resize(target);
         auto toggled = StartResize<TGORectangle>({10, 20}, {50, 40}, knot);
         {
-            TKeyStateOverride keys(Alt);
+            THeldKeys keys(FHost, Alt);
             toggled->Resize(target);
         }
         toggled->Resize(target);
@@ -195,7 +195,7 @@ TEST_F(BoxToolsTest, CtrlTogglesTheFillDuringAResize)
     box->SetCompleted(false);
     box->SetResizeKnot(2);
     {
-        TKeyStateOverride keys(Ctrl);
+        THeldKeys keys(FHost, Ctrl);
         box->Resize({45, 35});
         EXPECT_FALSE(box->Filled());
     }
@@ -206,7 +206,7 @@ TEST_F(BoxToolsTest, CtrlTogglesTheFillDuringAResize)
 TEST_F(BoxToolsTest, ProportionalResizeOfAFlatBoxStaysOnTheDrag)
 {
     auto box = StartResize<TGORectangle>({10, 20}, {50, 20}, 2);
-    TKeyStateOverride keys(Shift);
+    THeldKeys keys(FHost, Shift);
     box->Resize({60, 30});
     EXPECT_EQ(box->PointList()[2], TPoint(60, 30));
 }
@@ -289,7 +289,7 @@ TEST_F(BoxToolsTest, EllipseResizesIncrementallyKeepingItsMidpointsCentred)
     };
     for (const TResizeCase& c : cases) {
         auto ellipse = StartResize<TGOEllipse>({10, 20}, {50, 40}, c.Knot);
-        TKeyStateOverride keys(c.Keys);
+        THeldKeys keys(FHost, c.Keys);
         ellipse->Resize(c.NewPoint);
         EXPECT_EQ(PointsOf(*ellipse), c.Expected) << "knot " << c.Knot << " keys " << c.Keys.toInt()
                                                   << ": " << Describe(PointsOf(*ellipse));

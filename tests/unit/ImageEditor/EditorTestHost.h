@@ -18,6 +18,7 @@ public:
     TAlphaColor GetToolColor() const override { return ToolColor; }
     uint8_t GetToolSize() const override { return ToolSize; }
     QSize GetImageSize() const override { return ImageSize; }
+    Qt::KeyboardModifiers GetModifiers() const override { return Modifiers; }
     void Invalidate() override { ++Repaints; }
 
     float Scale = 1.0f;
@@ -27,6 +28,26 @@ public:
     TAlphaColor ToolColor = PickerRed;
     uint8_t ToolSize = 1;
     int Repaints = 0;
+    // The modifier keys of the input the objects are handling.
+    Qt::KeyboardModifiers Modifiers;
+};
+
+// Holds modifier keys on a host while it lives; the keys held before come back at its end.
+class THeldKeys {
+public:
+    THeldKeys(TTestHost& AHost, Qt::KeyboardModifiers AKeys)
+        : FHost(AHost)
+        , FPrevious(AHost.Modifiers)
+    {
+        FHost.Modifiers = AKeys;
+    }
+    ~THeldKeys() { FHost.Modifiers = FPrevious; }
+    THeldKeys(const THeldKeys&) = delete;
+    THeldKeys& operator=(const THeldKeys&) = delete;
+
+private:
+    TTestHost& FHost;
+    Qt::KeyboardModifiers FPrevious;
 };
 
 // An opaque image of one colour, in the editor's pixel format.

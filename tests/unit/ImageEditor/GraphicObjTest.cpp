@@ -1,6 +1,5 @@
 #include "EditorTestHost.h"
 #include "PixelArt.h"
-#include "Platform/KeyState.h"
 #include "UI/ImageEditor/Tools.h"
 #include "Utils/Logger.h"
 
@@ -14,6 +13,7 @@ namespace {
 
 using test::MakeImage;
 using test::PixelArt;
+using test::THeldKeys;
 using test::TTestHost;
 
 // A two-point object whose painting fails, to show that the failure stays inside the object.
@@ -372,7 +372,7 @@ TEST(GraphicFactory, CloneIsTheSameKindWithTheSameStateButNotComplete)
     TTestHost host;
     TGORectangle source(&host);
     {
-        TKeyStateOverride keys(Qt::ControlModifier);
+        THeldKeys keys(host, Qt::ControlModifier);
         source.AddPoint({10, 10});
         source.SetLastPoint({30, 20});
         source.AddPoint({30, 20});

@@ -1,5 +1,4 @@
 #include "EditorTestHost.h"
-#include "Platform/KeyState.h"
 #include "UI/ImageEditor/Tools.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@ namespace grabwire {
 namespace {
 
 using test::MakeImage;
+using test::THeldKeys;
 using test::TTestHost;
 
 constexpr TAlphaColor Black = 0xFF000000;
@@ -21,7 +21,7 @@ protected:
     template <class T>
     std::unique_ptr<T> Draw(std::initializer_list<TPoint> APoints, Qt::KeyboardModifiers AKeys = {})
     {
-        TKeyStateOverride keys(AKeys);
+        THeldKeys keys(FHost, AKeys);
         auto object = std::make_unique<T>(&FHost);
         const bool freeHand = object->GraphicType() == gtPen || object->GraphicType() == gtMarker;
         const TPoint* p = APoints.begin();
@@ -67,7 +67,7 @@ TEST_F(StrokeToolsTest, ShiftSnapsALineWhereverTheButtonComesUp)
         TPoint Cursor, End;
     } cases[] = {{{40, 22}, {40, 10}}, {{40, 28}, {28, 28}}, {{22, 40}, {10, 40}}};
     for (const auto& c : cases) {
-        TKeyStateOverride keys(Qt::ShiftModifier);
+        THeldKeys keys(FHost, Qt::ShiftModifier);
         TGOLine line(&FHost);
         line.AddPoint({10, 10});
         line.SetLastPoint(c.Cursor);
@@ -93,7 +93,7 @@ TEST_F(StrokeToolsTest, ShiftSnapsADraggedEndToTheOtherEnd)
         auto line = Draw<TGOLine>({{0, 0}, {30, 5}});
         line->SetCompleted(!c.Dragging);
         line->SetResizeKnot(1);
-        TKeyStateOverride keys(c.Keys);
+        THeldKeys keys(FHost, c.Keys);
         line->Resize({30, 12});
         EXPECT_EQ(line->PointList()[1], c.Expected);
         EXPECT_EQ(line->PointList()[0], TPoint(0, 0));
@@ -228,7 +228,7 @@ TEST_F(StrokeToolsTest, ShiftMakesThePensLastSegmentSnap)
     TGOPen pen(&FHost);
     pen.AddPoint({0, 0});
     pen.AddPoint({10, 0});
-    TKeyStateOverride keys(Qt::ShiftModifier);
+    THeldKeys keys(FHost, Qt::ShiftModifier);
     pen.AddPoint({20, 3});
     EXPECT_EQ(pen.PointList().Count(), 2);
     EXPECT_EQ(pen.PointList()[1], TPoint(20, 0));
@@ -303,7 +303,7 @@ TEST_F(StrokeToolsTest, MarkerTakesOnlyPointsThatMoveSideways)
     EXPECT_EQ(marker.PointList().Count(), 2);
     marker.AddPoint({13, 40});
     EXPECT_EQ(marker.PointList().Count(), 3);
-    TKeyStateOverride keys(Qt::ShiftModifier);
+    THeldKeys keys(FHost, Qt::ShiftModifier);
     marker.AddPoint({40, 34}); // replaces the last point by its snap to (10, 30)
     EXPECT_EQ(marker.PointList().Count(), 3);
     EXPECT_EQ(marker.PointList()[2], TPoint(40, 30));

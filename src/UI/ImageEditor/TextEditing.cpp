@@ -3,11 +3,9 @@
 
 #include "UI/ImageEditor/TextEditing.h"
 
+#include "Platform/ClipboardText.h"
 #include "UI/ImageEditor/EditorKeys.h"
 #include "UI/ImageEditor/TextTools.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -29,11 +27,6 @@ bool InsidePair(const QString& AText, int32_t APos)
 
 constexpr Qt::KeyboardModifiers ModifierKeys
     = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-
-QClipboard* Clipboard()
-{
-    return QGuiApplication::clipboard();
-}
 
 } // namespace
 
@@ -239,11 +232,11 @@ bool TGOText::EditByKey(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers A
     if (mods == Qt::ControlModifier) {
         const QString selected = FText.mid(FSelection.SelStart, FSelection.Length());
         if (AKey == vkC && !FSelection.IsEmpty()) {
-            Clipboard()->setText(ToClipboardLineBreaks(selected));
+            SetClipboardText(ToClipboardLineBreaks(selected));
             return true;
         }
         if (AKey == vkV) {
-            const QString pasted = Clipboard()->text();
+            const QString pasted = GetClipboardText();
             if (!pasted.isEmpty()) {
                 DeleteSelection();
                 InsertAtCaret(ToStoredLineBreaks(pasted));
@@ -252,7 +245,7 @@ bool TGOText::EditByKey(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers A
             }
         }
         if (AKey == vkX && !FSelection.IsEmpty()) {
-            Clipboard()->setText(ToClipboardLineBreaks(selected));
+            SetClipboardText(ToClipboardLineBreaks(selected));
             DeleteSelection();
             TryResize();
             return true;

@@ -389,9 +389,14 @@ TEST_F(TextToolsTest, CaretBlinksWhileSelectedAndRepaintsTheEditor)
     EXPECT_FALSE(text->CaretTimer().Enabled());
     EXPECT_TRUE(text->Selecetion().IsEmpty());
     EXPECT_EQ(text->Selecetion().SelStart, 2);
+    // A stopped timer blinks no more; a blink already due would be delivered by the events run
+    // here.
     const int32_t tag = text->CaretTimer().Tag();
-    QTest::qWait(600);
+    const int repaints = FHost.Repaints;
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(text->CaretTimer().Tag(), tag);
+    EXPECT_EQ(FHost.Repaints, repaints);
 }
 
 TEST_F(TextToolsTest, PaintsTextSelectionAndCaret)

@@ -41,7 +41,7 @@ QString NextCode(QString& AText)
     if (tab < 0) {
         return AText;
     }
-    const QString code = AText.left(tab);
+    QString code = AText.left(tab);
     // The tab and the line break that follows it.
     AText.remove(0, tab + 2);
     return code;

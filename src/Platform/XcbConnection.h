@@ -9,6 +9,8 @@ namespace grabwire {
 
 // Owners of what xcb hands out, for the helpers that talk to the X server beside Qt.
 struct TXcbFree {
+    // xcb allocates its replies with malloc; this deleter is their RAII owner.
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
     void operator()(void* AReply) const noexcept { std::free(AReply); }
 };
 template <class T> using TXcbReply = std::unique_ptr<T, TXcbFree>;

@@ -17,7 +17,7 @@ constexpr int kMaxDigits = 4;
 
 int TResizeFields::ReadSide(const QString& AText, int ACurrent)
 {
-    const int percent = AText.indexOf(u'%');
+    const qsizetype percent = AText.indexOf(u'%');
     return percent >= 0
         ? static_cast<int>(std::lround(ACurrent / 100.0 * AText.left(percent).toInt()))
         : AText.toInt();

@@ -77,7 +77,7 @@ bool EncodePng(std::FILE* AFile, const QImage& APicture)
 
 QString WritePng(const QImage& APicture, const QString& AFolder)
 {
-    const QString name = NewFileName(AFolder, ".png");
+    QString name = NewFileName(AFolder, ".png");
     const QImage rows = APicture.convertToFormat(
         APicture.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     bool written = false;
@@ -95,7 +95,7 @@ QString WritePng(const QImage& APicture, const QString& AFolder)
 
 QString WriteJpeg(const QImage& APicture, const QString& AFolder, int AQuality)
 {
-    const QString name = NewFileName(AFolder, ".jpg");
+    QString name = NewFileName(AFolder, ".jpg");
     // JPEG has no alpha channel: the picture is flattened as the screen showed it.
     Write(APicture.hasAlphaChannel() ? APicture.convertToFormat(QImage::Format_RGB32) : APicture,
           name, "jpeg", std::clamp(AQuality, 0, 100));

@@ -23,12 +23,15 @@ private:
     std::string FWhat;
 };
 
+// The arguments are class names, which cannot stand in parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define GRABWIRE_DECLARE_EXCEPTION(AName, ABase)                                                   \
     class AName : public ABase {                                                                   \
     public:                                                                                        \
         using ABase::ABase;                                                                        \
         const char* ClassName() const noexcept override { return #AName; }                         \
     };
+// NOLINTEND(bugprone-macro-parentheses)
 
 // The silent abort: raised to unwind a cancelled action; the user interface ignores it.
 GRABWIRE_DECLARE_EXCEPTION(EAbort, Exception)

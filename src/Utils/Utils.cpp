@@ -258,7 +258,7 @@ TDateTime XMLStrToDateTime(const QString& AText)
         throw EConvertError(u'"' + AText + QStringLiteral("\" is not valid XML-DateTime string"));
     }
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
-    const auto group = [&](int AIndex) {
+    const auto group = [&](size_t AIndex) {
         const auto start = static_cast<qsizetype>(ovector[2 * AIndex]);
         const auto end = static_cast<qsizetype>(ovector[2 * AIndex + 1]);
         return subject.mid(start, end - start).toInt();

@@ -27,20 +27,22 @@ CURL* Curl(void* AHandle)
 
 size_t AppendToBuffer(char* AData, size_t ASize, size_t ACount, void* ABuffer)
 {
-    static_cast<QByteArray*>(ABuffer)->append(AData, static_cast<qsizetype>(ASize * ACount));
-    return ASize * ACount;
+    const size_t bytes = ASize * ACount;
+    static_cast<QByteArray*>(ABuffer)->append(AData, static_cast<qsizetype>(bytes));
+    return bytes;
 }
 
 size_t WriteToDevice(char* AData, size_t ASize, size_t ACount, void* ADevice)
 {
-    const auto n = static_cast<qint64>(ASize * ACount);
-    return static_cast<QIODevice*>(ADevice)->write(AData, n) == n ? ASize * ACount : 0;
+    const size_t bytes = ASize * ACount;
+    const auto n = static_cast<qint64>(bytes);
+    return static_cast<QIODevice*>(ADevice)->write(AData, n) == n ? bytes : 0;
 }
 
 size_t ReadFromDevice(char* ABuffer, size_t ASize, size_t ACount, void* ADevice)
 {
-    const qint64 n
-        = static_cast<QIODevice*>(ADevice)->read(ABuffer, static_cast<qint64>(ASize * ACount));
+    const size_t bytes = ASize * ACount;
+    const qint64 n = static_cast<QIODevice*>(ADevice)->read(ABuffer, static_cast<qint64>(bytes));
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 

@@ -74,37 +74,12 @@ bool IsTextEditingKey(const QKeyEvent& AEvent)
     }
 }
 
-void SetupToolButton(QPushButton& AButton, const char* AName, const QString& AText, bool ACheckable)
-{
-    AButton.setObjectName(QString::fromLatin1(AName));
-    AButton.setFixedSize(34, 34);
-    AButton.setText(AText);
-    AButton.setCheckable(ACheckable);
-    AButton.setFocusPolicy(Qt::NoFocus);
-    AButton.setProperty("styleLookup", QStringLiteral("toolbutton"));
-}
-
 } // namespace
 
 TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, QWidget* AParent)
     : TCustomEditForm(std::move(AConfig), AParent)
     , FEditor(&pnlBG)
-    , btnUndo(&pnlTop)
-    , btnRedo(&pnlTop)
-    , btnMove(&pnlTop)
-    , btnArrow(&pnlTop)
-    , btnSimpleText(&pnlTop)
-    , btnText(&pnlTop)
-    , btnNumber(&pnlTop)
-    , btnLine(&pnlTop)
-    , btnRectangle(&pnlTop)
-    , btnEllipse(&pnlTop)
-    , btnMarker(&pnlTop)
-    , btnPen(&pnlTop)
-    , btnBlur(&pnlTop)
-    , btnCrop(&pnlTop)
-    , btnResize(&pnlTop)
-    , btnColorPicker(&pnlTop)
+    , FToolBar(&pnlTop, TitleTools())
     , edtCaption(&pnlBottom)
     , btnSave(&pnlBottom)
     , btnCopy(&pnlBottom)
@@ -119,36 +94,6 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
 {
     FEditor.setFocusPolicy(Qt::StrongFocus);
     Content().addWidget(&FEditor, 1);
-
-    const struct {
-        QPushButton& Button;
-        const char* Name;
-        const char* Text;
-        bool Checkable;
-    } tools[] = {
-        {btnUndo, "btnUndo", "\u21b6", false},
-        {btnRedo, "btnRedo", "\u21b7", false},
-        {btnMove, "btnMove", "\u2725", true},
-        {btnArrow, "btnArrow", "\u2197", true},
-        {btnSimpleText, "btnSimpleText", "T", true},
-        {btnText, "btnText", "\u275d", true},
-        {btnNumber, "btnNumber", "\u2460", true},
-        {btnLine, "btnLine", "\u2571", true},
-        {btnRectangle, "btnRectangle", "\u25ad", true},
-        {btnEllipse, "btnEllipse", "\u25ef", true},
-        {btnMarker, "btnMarker", "\u258c", true},
-        {btnPen, "btnPen", "\u270e", true},
-        {btnBlur, "btnBlur", "\u2592", true},
-        {btnCrop, "btnCrop", "\u2702", true},
-        {btnResize, "btnResize", "\u2921", true},
-        {btnColorPicker, "btnColorPicker", "", true},
-    };
-    for (const auto& tool : tools) {
-        SetupToolButton(tool.Button, tool.Name, QString::fromUtf8(tool.Text), tool.Checkable);
-        TitleTools().addWidget(&tool.Button);
-    }
-    btnColorPicker.setFixedSize(49, 34);
-    btnMove.setChecked(true);
 
     edtCaption.setObjectName(QStringLiteral("edtCaption"));
     QFont captionFont(QStringLiteral("Arial"));
@@ -374,32 +319,7 @@ void TEditImageForm::SetEditImage(const QImage& APicture)
 
 QPushButton* TEditImageForm::ToolButton(TGraphic ATool)
 {
-    switch (ATool) {
-    case gtLine:
-        return &btnLine;
-    case gtArrow:
-        return &btnArrow;
-    case gtPen:
-        return &btnPen;
-    case gtRectangle:
-        return &btnRectangle;
-    case gtEllipse:
-        return &btnEllipse;
-    case gtTextBalloon:
-        return &btnText;
-    case gtCrop:
-        return &btnCrop;
-    case gtMarker:
-        return &btnMarker;
-    case gtBlur:
-        return &btnBlur;
-    case gtText:
-        return &btnSimpleText;
-    case gtNumber:
-        return &btnNumber;
-    default:
-        return nullptr;
-    }
+    return FToolBar.ToolButton(ATool);
 }
 
 void TEditImageForm::ToolReleased(QPushButton& AButton, TGraphic ATool)

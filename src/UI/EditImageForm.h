@@ -58,8 +58,23 @@ public:
     void UpdateSizePreview();
 
     TImageEditor FEditor;
-    QPushButton btnUndo, btnRedo, btnMove, btnArrow, btnSimpleText, btnText, btnNumber, btnLine,
-        btnRectangle, btnEllipse, btnMarker, btnPen, btnBlur, btnCrop, btnResize, btnColorPicker;
+    TEditToolBar FToolBar;
+    QPushButton& btnUndo = FToolBar.btnUndo;
+    QPushButton& btnRedo = FToolBar.btnRedo;
+    QPushButton& btnMove = FToolBar.btnMove;
+    QPushButton& btnArrow = FToolBar.btnArrow;
+    QPushButton& btnSimpleText = FToolBar.btnSimpleText;
+    QPushButton& btnText = FToolBar.btnText;
+    QPushButton& btnNumber = FToolBar.btnNumber;
+    QPushButton& btnLine = FToolBar.btnLine;
+    QPushButton& btnRectangle = FToolBar.btnRectangle;
+    QPushButton& btnEllipse = FToolBar.btnEllipse;
+    QPushButton& btnMarker = FToolBar.btnMarker;
+    QPushButton& btnPen = FToolBar.btnPen;
+    QPushButton& btnBlur = FToolBar.btnBlur;
+    QPushButton& btnCrop = FToolBar.btnCrop;
+    QPushButton& btnResize = FToolBar.btnResize;
+    QPushButton& btnColorPicker = FToolBar.btnColorPicker;
     QLineEdit edtCaption;
     QPushButton btnSave, btnCopy, btnScale;
     QLabel lblImageFormat, lblImageInfo, lblQuality;

@@ -33,7 +33,96 @@ void SetupPickerButton(QPushButton& AButton, QWidget& APanel, const QString& ANa
     AButton.setIconSize(QSize(24, 24));
 }
 
+void SetupToolButton(QPushButton& AButton, const char* AName, const QString& AText, bool ACheckable)
+{
+    AButton.setObjectName(QString::fromLatin1(AName));
+    AButton.setFixedSize(34, 34);
+    AButton.setText(AText);
+    AButton.setCheckable(ACheckable);
+    AButton.setFocusPolicy(Qt::NoFocus);
+    AButton.setProperty("styleLookup", QStringLiteral("toolbutton"));
+}
+
 } // namespace
+
+TEditToolBar::TEditToolBar(QWidget* AParent, QBoxLayout& ALayout)
+    : btnUndo(AParent)
+    , btnRedo(AParent)
+    , btnMove(AParent)
+    , btnArrow(AParent)
+    , btnSimpleText(AParent)
+    , btnText(AParent)
+    , btnNumber(AParent)
+    , btnLine(AParent)
+    , btnRectangle(AParent)
+    , btnEllipse(AParent)
+    , btnMarker(AParent)
+    , btnPen(AParent)
+    , btnBlur(AParent)
+    , btnCrop(AParent)
+    , btnResize(AParent)
+    , btnColorPicker(AParent)
+{
+    const struct {
+        QPushButton& Button;
+        const char* Name;
+        const char* Text;
+        bool Checkable;
+    } tools[] = {
+        {btnUndo, "btnUndo", "\u21b6", false},
+        {btnRedo, "btnRedo", "\u21b7", false},
+        {btnMove, "btnMove", "\u2725", true},
+        {btnArrow, "btnArrow", "\u2197", true},
+        {btnSimpleText, "btnSimpleText", "T", true},
+        {btnText, "btnText", "\u275d", true},
+        {btnNumber, "btnNumber", "\u2460", true},
+        {btnLine, "btnLine", "\u2571", true},
+        {btnRectangle, "btnRectangle", "\u25ad", true},
+        {btnEllipse, "btnEllipse", "\u25ef", true},
+        {btnMarker, "btnMarker", "\u258c", true},
+        {btnPen, "btnPen", "\u270e", true},
+        {btnBlur, "btnBlur", "\u2592", true},
+        {btnCrop, "btnCrop", "\u2702", true},
+        {btnResize, "btnResize", "\u2921", true},
+        {btnColorPicker, "btnColorPicker", "", true},
+    };
+    for (const auto& tool : tools) {
+        SetupToolButton(tool.Button, tool.Name, QString::fromUtf8(tool.Text), tool.Checkable);
+        ALayout.addWidget(&tool.Button);
+    }
+    btnColorPicker.setFixedSize(49, 34);
+    btnMove.setChecked(true);
+}
+
+QPushButton* TEditToolBar::ToolButton(TGraphic ATool)
+{
+    switch (ATool) {
+    case gtLine:
+        return &btnLine;
+    case gtArrow:
+        return &btnArrow;
+    case gtPen:
+        return &btnPen;
+    case gtRectangle:
+        return &btnRectangle;
+    case gtEllipse:
+        return &btnEllipse;
+    case gtTextBalloon:
+        return &btnText;
+    case gtCrop:
+        return &btnCrop;
+    case gtMarker:
+        return &btnMarker;
+    case gtBlur:
+        return &btnBlur;
+    case gtText:
+        return &btnSimpleText;
+    case gtNumber:
+        return &btnNumber;
+    default:
+        return nullptr;
+    }
+}
 
 TColorPanel::TColorPanel(QWidget* AParent)
     : QFrame(AParent)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "UI/ImageEditor/GraphicObj.h"
 #include "UI/ImageEditor/ToolParams.h"
 
+#include <QBoxLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +23,22 @@ constexpr std::array<TAlphaColor, 6> PickerColors{PickerBlack, PickerGray,   Pic
 
 // A button picture of a colour: a rounded square (ASize 0) or a dot of a stroke size (1 to 3).
 QIcon ColorSwatch(TAlphaColor AColor, int ASize = 0);
+
+// The edit window's tool bar: undo, redo, move, the eleven drawing tools, resize and the colour
+// button, made as children of AParent and laid out in this order in ALayout (the window's title
+// row). Move starts pressed; the window wires the buttons.
+class TEditToolBar final {
+public:
+    TEditToolBar(QWidget* AParent, QBoxLayout& ALayout);
+    TEditToolBar(const TEditToolBar&) = delete;
+    TEditToolBar& operator=(const TEditToolBar&) = delete;
+
+    // The button of a drawing tool; null for none and the pasted image.
+    QPushButton* ToolButton(TGraphic ATool);
+
+    QPushButton btnUndo, btnRedo, btnMove, btnArrow, btnSimpleText, btnText, btnNumber, btnLine,
+        btnRectangle, btnEllipse, btnMarker, btnPen, btnBlur, btnCrop, btnResize, btnColorPicker;
+};
 
 // The edit window's colour panel: three stroke sizes over the six colours. Hidden at first;
 // the window places it under its colour button and wires the buttons to the editor.

@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 
+#include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace grabwire;
@@ -90,21 +92,37 @@ TEST(InterfacedObject, FreeingReferencedAutoDestroyingObject_Should_FailAndKeepI
 
 TEST(InterfacedObject, Lock_Should_BeReentrantAndExcludeOtherThreads)
 {
+    // Two threads take the lock twice and give one back, many times over: the section that
+    // follows, still held once, must never be entered by both. Each yields the processor inside
+    // the section, where the other would get in if the lock let it; the counter, bumped there in
+    // two steps, would then lose updates.
+    constexpr int Rounds = 2000;
     IPtr<TPlainObject> object = MakeIntf<TPlainObject>();
-    object->Lock();
-    object->Lock();
-    std::atomic<bool> entered{false};
-    std::thread other([&] {
-        object->Lock();
-        entered = true;
-        object->Unlock();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(entered);
-    object->Unlock();
-    object->Unlock();
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    int counter = 0; // guarded by the object's lock alone
+    std::latch start(2);
+    const auto work = [&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < Rounds; ++i) {
+            object->Lock();
+            object->Lock();
+            object->Unlock();
+            if (inside.fetch_add(1) != 0) {
+                ++overlaps;
+            }
+            const int seen = counter;
+            std::this_thread::yield();
+            counter = seen + 1;
+            inside.fetch_sub(1);
+            object->Unlock();
+        }
+    };
+    std::thread other(work);
+    work();
     other.join();
-    EXPECT_TRUE(entered);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(counter, 2 * Rounds);
 }
 
 TEST(Facets, RequestOnUnpreparedClass_Should_FailWithItsMessage)

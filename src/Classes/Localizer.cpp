@@ -122,8 +122,8 @@ void TLanguageList::RefreshList()
     if (FFolder.isEmpty() || !folder.exists()) {
         throw EInOutError(QStringLiteral("Localization files not found"));
     }
-    const QStringList files
-        = folder.entryList({QStringLiteral("*.lng")}, QDir::Files | QDir::Readable, QDir::Name);
+    // Unreadable files are listed too: reading them fails, and the failure is logged.
+    const QStringList files = folder.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
         const QString path = folder.filePath(name);
         try {

@@ -72,15 +72,9 @@ TVxLogger::TVxLogger(const QString& APath, const QString& AName, bool AReCreate,
 TVxLogger::~TVxLogger()
 {
     std::lock_guard lock(FCS);
-    if (FFileOpened) {
-        try {
-            WriteRaw(QStringLiteral("---------- Log Finished: %1 ----------\r\n\r\n\r\n")
-                         .arg(ShortDate(FClock().date()))
-                         .toUtf8());
-        } catch (const Exception&) {
-            // Nothing is left to report a failed last line to.
-        }
-    }
+    WriteRaw(QStringLiteral("---------- Log Finished: %1 ----------\r\n\r\n\r\n")
+                 .arg(ShortDate(FClock().date()))
+                 .toUtf8());
 }
 
 QString TVxLogger::CurrentFileName(const QDateTime& ANow) const
@@ -127,6 +121,9 @@ void TVxLogger::OpenFile(const QDateTime& ANow, bool ATruncate)
     }
     FLogFile.reset(std::fopen(path.constData(), ATruncate ? "wb" : "ab"));
     FFileOpened = FLogFile != nullptr;
+    if (FFileOpened) {
+        FStopped = false;
+    }
 }
 
 void TVxLogger::MoveAside(const QDateTime& ANow)
@@ -150,14 +147,28 @@ void TVxLogger::MoveAside(const QDateTime& ANow)
     }
 }
 
-void TVxLogger::WriteRaw(const QByteArray& AText)
+bool TVxLogger::WriteRaw(const QByteArray& AText)
 {
-    if (std::fwrite(AText.constData(), 1, static_cast<size_t>(AText.size()), FLogFile.get())
-            != static_cast<size_t>(AText.size())
-        || std::fflush(FLogFile.get()) != 0) {
-        throw EInOutError(QStringLiteral("Log write error on \"%1\": %2")
-                              .arg(FFileName, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!FFileOpened) {
+        return false;
     }
+    if (std::fwrite(AText.constData(), 1, static_cast<size_t>(AText.size()), FLogFile.get())
+            == static_cast<size_t>(AText.size())
+        && std::fflush(FLogFile.get()) == 0) {
+        return true;
+    }
+    // A log that cannot be written (a full disk, a quota, a device that takes nothing) must
+    // never end the program: the line is dropped and the file left until the next one.
+    const int error = errno;
+    FLogFile.reset();
+    FFileOpened = false;
+    FStopped = true;
+    std::fprintf(
+        stderr,
+        "Grabwire: cannot write the log \"%s\" (%s); logging stops until the next log file\n",
+        QFile::encodeName(FFileName).constData(), std::strerror(error));
+    std::fflush(stderr);
+    return false;
 }
 
 void TVxLogger::WriteLine(const QDateTime& ANow, const QString& AMessage)
@@ -165,8 +176,9 @@ void TVxLogger::WriteLine(const QDateTime& ANow, const QString& AMessage)
     QByteArray bytes = BuildLine(ANow, AMessage).toUtf8();
     const auto length = static_cast<int64_t>(bytes.size());
     bytes += "\r\n";
-    WriteRaw(bytes);
-    FFileSize += length + 2;
+    if (WriteRaw(bytes)) {
+        FFileSize += length + 2;
+    }
 }
 
 void TVxLogger::OutMessage(uint8_t ALevel, TLogMsgType /*AType*/, const QString& AMessage)
@@ -178,6 +190,14 @@ void TVxLogger::OutMessage(uint8_t ALevel, TLogMsgType /*AType*/, const QString&
     std::lock_guard lock(FCS);
     const QDateTime now = FClock();
     if (!FFileOpened) {
+        // After a failed write the next day's file is tried; a file that could not be opened
+        // at creation leaves the logger silent for the run.
+        if (!FStopped || !FReCreateEveryDay || FLastCheckDate >= now.date()) {
+            return;
+        }
+        FLastCheckDate = now.date();
+        MoveAside(now);
+        WriteLine(now, AMessage);
         return;
     }
     QByteArray bytes = BuildLine(now, AMessage).toUtf8();
@@ -273,7 +293,7 @@ void VxLog(const QString& AFormat, const QVariantList& AArgs)
 void VxLogException(const std::exception& E, const QString& AContext)
 {
     const IPtr<IVxLogger> logger = GetVxLogger();
-    if (!logger) {
+    if (!logger || dynamic_cast<const EAbort*>(&E) != nullptr) {
         return;
     }
     logger->OutMessage(0, lmtError,
@@ -283,7 +303,7 @@ void VxLogException(const std::exception& E, const QString& AContext)
 
 void VxLogException(const std::exception& E, const QString& AFormat, const QVariantList& AArgs)
 {
-    if (!GetVxLogger()) {
+    if (!GetVxLogger() || dynamic_cast<const EAbort*>(&E) != nullptr) {
         return;
     }
     QString context;

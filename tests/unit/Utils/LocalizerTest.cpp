@@ -8,6 +8,10 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
+#include <unistd.h>
+
 using namespace grabwire;
 
 namespace {
@@ -137,6 +141,52 @@ TEST_F(StrLibTest, SizeToStr_Should_UseTheLanguagesUnitsAndPatterns)
     EXPECT_EQ(SizeToStr(1073741824LL * 3), QStringLiteral("3.00 GB"));
     SetStrLibLocalizer({});
     EXPECT_EQ(SizeToStr(999), QStringLiteral("999"));
+}
+
+// While it lives, the process acts as a user who is not the files' owner ("nobody"), when it
+// runs as root: the file mode alone does not keep root from reading a file. The saved user id
+// stays root's, so the destructor can switch back.
+class TUnprivilegedScope {
+public:
+    TUnprivilegedScope()
+        : FSwitched(::geteuid() == 0 && ::setresuid(kNobody, kNobody, 0) == 0)
+    {
+    }
+    ~TUnprivilegedScope()
+    {
+        if (FSwitched && ::setresuid(0, 0, 0) != 0) {
+            std::abort(); // the rest of the run would not be root's
+        }
+    }
+    TUnprivilegedScope(const TUnprivilegedScope&) = delete;
+    TUnprivilegedScope& operator=(const TUnprivilegedScope&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool FSwitched;
+};
+
+TEST_F(StrLibTest, RefreshList_Should_LogAndSkipAFileItCannotRead)
+{
+    Write(QStringLiteral("0-locked.lng"), "LocaleID=0410\nName=Italiano\n");
+    const QString locked = FDir.filePath(QStringLiteral("0-locked.lng"));
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    ASSERT_TRUE(QFile::setPermissions(FDir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                          | QFile::ExeOther));
+    IPtr<TLocalizer> localizer;
+    {
+        const TUnprivilegedScope unprivileged;
+        ASSERT_FALSE(QFileInfo(locked).isReadable()) << "the test cannot make the file unreadable";
+        localizer = MakeIntf<TLocalizer>(FDir.path());
+    }
+    const IPtr<ILanguageList> languages = localizer->Languages();
+    EXPECT_EQ(int32_t(languages->Count()), 2);
+    EXPECT_FALSE(languages->Exists(0x0410));
+    EXPECT_TRUE(Log().contains(QStringLiteral("EXCEPTION \"EInOutError\" TLanguageList.DoRefresh : "
+                                              "Cannot open \"")
+                               + locked));
 }
 
 } // namespace

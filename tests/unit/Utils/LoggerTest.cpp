@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 using namespace grabwire;
 
 namespace {
@@ -206,6 +209,107 @@ TEST_F(LoggerTest, Logger_Should_KeepEveryLineWhole_When_ThreadsWriteAtOnce)
     EXPECT_EQ(seen.size(), kThreads * kLines);
 }
 
+// What the logger told standard error while the test ran, one entry a line.
+QStringList StderrLines(const std::string& AText)
+{
+    return QString::fromStdString(AText).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(LoggerTest, Logger_Should_DropLinesAndGoOn_When_TheDaysFileIsAFullDevice)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), LogPath("2026_03_09")));
+    ::testing::internal::CaptureStderr();
+    {
+        auto logger = Create();
+        logger->OutMessage(0, lmtInfo, QStringLiteral("dropped"));
+        logger->SetLevel(1);
+        logger->OutMessage(0, lmtInfo, QStringLiteral("dropped too"));
+        // The next day's file is a new start.
+        FClock.Advance(3000);
+        logger->OutMessage(0, lmtInfo, QStringLiteral("after midnight"));
+    }
+    const QStringList told = StderrLines(::testing::internal::GetCapturedStderr());
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Grabwire: cannot write the log \"")
+                                   + LogPath("2026_03_09") + u'"'));
+    // The continue lines, the message, the finished line and its two empty lines.
+    const QStringList lines = Lines(LogPath("2026_03_10"));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("] ---------- Log Continue: ")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] ---------- Log Level: 01")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("] after midnight")));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("---------- Log Finished: ")));
+}
+
+// A small file system of its own (tmpfs), which the test fills; unmounted when it goes.
+class TSmallFileSystem {
+public:
+    explicit TSmallFileSystem(const QString& AFolder)
+        : FFolder(QFile::encodeName(AFolder))
+        , FMounted(::geteuid() == 0
+                   && ::mount("tmpfs", FFolder.constData(), "tmpfs", 0, "size=64k") == 0)
+    {
+    }
+    ~TSmallFileSystem()
+    {
+        if (FMounted) {
+            ::umount2(FFolder.constData(), MNT_DETACH);
+        }
+    }
+    TSmallFileSystem(const TSmallFileSystem&) = delete;
+    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    // Writes a filler file until the file system has no room left.
+    void Fill(const QString& AFileName) const
+    {
+        QFile filler(AFileName);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) { }
+    }
+
+private:
+    QByteArray FFolder;
+    bool FMounted;
+};
+
+TEST_F(LoggerTest, Logger_Should_StopAtAFullDiskAndStartAgainWithTheNextDaysFile)
+{
+    const QString folder = FDir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const TSmallFileSystem disk(folder);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (the test needs root)";
+    }
+    const QString filler = folder + QStringLiteral("/filler");
+    ::testing::internal::CaptureStderr();
+    {
+        auto logger = MakeIntf<TVxLogger>(folder, QStringLiteral("Test.log"), false, true,
+                                          TVxLogger::MaxFileSizeLimit, FClock.Function());
+        logger->OutMessage(0, lmtInfo, QStringLiteral("written"));
+        disk.Fill(filler);
+        // Longer than what is left of the file's last block.
+        const QString lost(8192, u'l');
+        logger->OutMessage(0, lmtInfo, lost);
+        logger->OutMessage(0, lmtInfo, lost);
+        QFile::remove(filler);
+        logger->OutMessage(0, lmtInfo, QStringLiteral("same day, still stopped"));
+        FClock.Advance(3000);
+        logger->OutMessage(0, lmtInfo, QStringLiteral("next day"));
+    }
+    const QStringList told = StderrLines(::testing::internal::GetCapturedStderr());
+    ASSERT_EQ(told.size(), 1) << told.join(u'\n').toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("No space left on device")));
+
+    const QStringList first = Lines(folder + QStringLiteral("/Test.log_2026_03_09.log"));
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(first.last().endsWith(QStringLiteral("] written")));
+    const QStringList next = Lines(folder + QStringLiteral("/Test.log_2026_03_10.log"));
+    ASSERT_EQ(next.size(), 6);
+    EXPECT_TRUE(next[2].endsWith(QStringLiteral("] next day")));
+}
+
 class VxLogTest : public LoggerTest {
 protected:
     void SetUp() override { SetVxLogger(Create()); }
@@ -236,6 +340,16 @@ TEST_F(VxLogTest, VxLogException_Should_NameTheClassContextAndMessage)
                    {QStringLiteral("x")});
     EXPECT_TRUE(LastLine().endsWith(QStringLiteral(
         "] EXCEPTION \"EInOutError\". VxLogException invalid arguments for: file %d: disk")));
+}
+
+TEST_F(VxLogTest, VxLogException_Should_PassOverTheSilentAbort)
+{
+    VxLog(QStringLiteral("before"));
+    VxLogException(EAbort(QStringLiteral("Operation aborted")),
+                   QStringLiteral(" TMenuForm.Abort "));
+    VxLogException(EAbort(QStringLiteral("Operation aborted")), QStringLiteral("file %s"),
+                   {QStringLiteral("a.xml")});
+    EXPECT_TRUE(LastLine().endsWith(QStringLiteral("] before")));
 }
 
 TEST_F(VxLogTest, VxLog_Should_LeaveErrnoAsItWas)

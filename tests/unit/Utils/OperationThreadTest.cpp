@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -181,6 +182,43 @@ TEST_F(OperationThreadTest, Cancel_Should_GoEnoughThenAbort_AndRaiseOnTheThirdRe
     EXPECT_TRUE(changesOnMain);
     EXPECT_TRUE(
         WaitUntil([this] { return FJournal.Contains(QStringLiteral("blocker complete 1223")); }));
+}
+
+TEST_F(OperationThreadTest, AThirdCancelThroughTheGuard_Should_EndSilently)
+{
+    QTemporaryDir logDir;
+    SetVxLogger(MakeIntf<TVxLogger>(logDir.path(), QStringLiteral("Test.log"), false, false,
+                                    TVxLogger::MaxFileSizeLimit));
+    std::atomic<bool> release{false};
+    FThread->SendCommand(Op(QStringLiteral("upload"), [&release](TTestOperation& AOp) {
+        // Stays current until the test lets it go, so every press meets it.
+        while (!release) {
+            AOp.WaitForCancel(10);
+        }
+        return ERROR_CANCELLED;
+    }));
+    ASSERT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("upload execute")); }));
+
+    // The abort button's handling, as the menu runs it.
+    const auto press = [this] {
+        return Guarded(" TMenuForm.Abort ", [this] { FThread->CancelCurrentOperation(); });
+    };
+    EXPECT_TRUE(press());
+    EXPECT_TRUE(press());
+    EXPECT_FALSE(press()); // the silent abort ended the handling
+    release = true;
+    ASSERT_TRUE(WaitUntil([this] { return FJournal.Contains(QStringLiteral("upload freed")); }));
+    // Any other failure of the handling is still logged.
+    EXPECT_FALSE(
+        Guarded(" TMenuForm.Abort ", [] { throw EInOutError(QStringLiteral("a real failure")); }));
+    SetVxLogger({});
+
+    const QString log
+        = QString::fromUtf8(test::ReadAll(logDir.filePath(QStringLiteral("Test.log.log"))));
+    EXPECT_EQ(log.count(QStringLiteral("EXCEPTION")), 1) << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("EXCEPTION \"EInOutError\" TMenuForm.Abort : a real failure")));
+    EXPECT_FALSE(log.contains(QStringLiteral("EAbort")));
 }
 
 TEST_F(OperationThreadTest, Execute_Should_DoNothing_OnTheMainThread)

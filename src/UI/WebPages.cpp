@@ -1,9 +1,8 @@
 #include "UI/WebPages.h"
 
+#include "Platform/WebBrowser.h"
 #include "UI/CustomForm.h"
 #include "Utils/Logger.h"
-
-#include <QDesktopServices>
 
 namespace grabwire {
 
@@ -20,7 +19,7 @@ std::function<void(const QString&)>& FailureHandler()
 
 bool OpenWebPage(const QUrl& AUrl)
 {
-    if (QDesktopServices::openUrl(AUrl)) {
+    if (OpenInBrowser(AUrl)) {
         return true;
     }
     const QString address = AUrl.toDisplayString();

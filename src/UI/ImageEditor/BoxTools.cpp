@@ -310,7 +310,8 @@ std::optional<QRegion> TGOEllipse::CreateRegion()
     const TRect e = GetEllipseRect().Normalized();
     const TPoint p1 = ToClient(e.TopLeft(), true);
     const TPoint p2 = ToClient(e.BottomRight(), true);
-    const int32_t hw = int32_t(std::trunc(Scale() * (LineWidth(FSize) / 2)));
+    const int32_t halfWidth = LineWidth(FSize) / 2; // whole image pixels, then zoomed
+    const int32_t hw = int32_t(std::trunc(Scale() * float(halfWidth)));
     QRegion region(RectBetween(p1.x() - hw, p1.y() - hw, p2.x() + hw, p2.y() + hw),
                    QRegion::Ellipse);
     if (2 * hw < p2.x() - p1.x() && 2 * hw < p2.y() - p1.y() && !FFilled) {

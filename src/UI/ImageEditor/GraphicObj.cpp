@@ -274,7 +274,8 @@ void TGraphicObj::PaintKnots(TBitmapCanvas& ABitmap)
 
 QRegion TGraphicObj::LineRegion(const TPoint& P1, const TPoint& P2, int32_t AWidth) const
 {
-    const int32_t h = int32_t(std::trunc((AWidth / 2) * double(Scale())));
+    const int32_t halfWidth = AWidth / 2; // whole image pixels, then zoomed
+    const int32_t h = int32_t(std::trunc(halfWidth * double(Scale())));
     TPoint l = ToClient(P1, true);
     TPoint r = ToClient(P2, true);
     double s = 0;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -155,10 +156,50 @@ void TGrabwireConfig::Load()
         // Version 1 kept the account values undecorated.
         if (FReadVersion > 1 && FGRWUserActive) {
             SetGRWUser(HexDecode(FGRWUser));
-            SetGRWPassword(HexDecode(FGRWPassword));
+            if (!FGRWPasswordKept) {
+                DecodeAccountPassword();
+            }
         }
+        LogUndecodablePasswords();
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TGrabwireConfig.Load "));
+    }
+}
+
+void TGrabwireConfig::DecodeAccountPassword()
+{
+    // The hexadecimal text inside the protected form: anything else means the form was written
+    // with other protection values. The form read is rebuilt exactly from what it decoded to.
+    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+    if (hex.match(FGRWPassword).hasMatch()) {
+        SetGRWPassword(HexDecode(FGRWPassword));
+    } else {
+        const QString stored = ProtectPassword(FGRWPassword);
+        SetGRWPassword(QString());
+        FGRWPasswordKept = stored;
+    }
+}
+
+void TGrabwireConfig::LogUndecodablePasswords()
+{
+    QStringList names;
+    if (FProxyPasswordKept) {
+        names << QStringLiteral("the proxy password");
+    }
+    if (FGRWPasswordKept) {
+        names << QStringLiteral("the account password");
+    }
+    FUploadServers->ForEachObject([&names](TUploadServer* AServer) {
+        if (AServer->PasswordUndecodable()) {
+            names << QStringLiteral("the password of server \"%1\"").arg(AServer->GetName());
+        }
+        return false;
+    });
+    if (!names.isEmpty()) {
+        VxLog(QStringLiteral("TGrabwireConfig.Load: %1 of \"%2\" cannot be decoded with the "
+                             "current protection values (Service.ini or the environment); the "
+                             "stored form is kept as it is")
+                  .arg(names.join(QStringLiteral(", ")), FFileName));
     }
 }
 
@@ -271,7 +312,15 @@ void TGrabwireConfig::SetGRWPassword(const QString& AValue)
 {
     TLockGuard guard(*this);
     FGRWPassword = AValue;
+    FGRWPasswordKept.reset();
     UpdateServiceEntry();
+}
+
+void TGrabwireConfig::SetProxyPassword(const QString& AValue)
+{
+    TLockGuard guard(*this);
+    FProxyPassword = AValue;
+    FProxyPasswordKept.reset();
 }
 
 QString TGrabwireConfig::GetGRWUserStored()
@@ -288,23 +337,37 @@ void TGrabwireConfig::SetGRWUserStored(const QString& AValue)
 QString TGrabwireConfig::GetGRWPasswordCrypted()
 {
     TLockGuard guard(*this);
+    if (FGRWPasswordKept) {
+        return *FGRWPasswordKept;
+    }
     return ProtectPassword(FWritingStoredForms && FGRWUserActive ? HexEncode(FGRWPassword)
                                                                  : FGRWPassword);
 }
 
 void TGrabwireConfig::SetGRWPasswordCrypted(const QString& AValue)
 {
-    SetGRWPassword(UnprotectPassword(AValue));
+    const std::optional<QString> password = TryUnprotectPassword(AValue);
+    TLockGuard guard(*this);
+    SetGRWPassword(password.value_or(QString()));
+    if (!password) {
+        FGRWPasswordKept = AValue;
+    }
 }
 
 QString TGrabwireConfig::GetProxyPasswordCrypted()
 {
-    return ProtectPassword(GetProxyPassword());
+    TLockGuard guard(*this);
+    return FProxyPasswordKept ? *FProxyPasswordKept : ProtectPassword(FProxyPassword);
 }
 
 void TGrabwireConfig::SetProxyPasswordCrypted(const QString& AValue)
 {
-    SetProxyPassword(UnprotectPassword(AValue));
+    const std::optional<QString> password = TryUnprotectPassword(AValue);
+    TLockGuard guard(*this);
+    SetProxyPassword(password.value_or(QString()));
+    if (!password) {
+        FProxyPasswordKept = AValue;
+    }
 }
 
 QString TGrabwireConfig::GetLastToolStatesStr()

@@ -101,10 +101,7 @@ public:
     }
     void SetProxyUser(const QString& AValue) override { LockedWrite(*this, FProxyUser, AValue); }
     QString GetProxyUser() override { return LockedRead(*this, FProxyUser); }
-    void SetProxyPassword(const QString& AValue) override
-    {
-        LockedWrite(*this, FProxyPassword, AValue);
-    }
+    void SetProxyPassword(const QString& AValue) override;
     QString GetProxyPassword() override { return LockedRead(*this, FProxyPassword); }
     bool GetGRWUserActive() override { return LockedRead(*this, FGRWUserActive); }
     void SetGRWUserActive(bool AValue) override;
@@ -166,6 +163,10 @@ protected:
 
 private:
     void UpdateServiceEntry();
+    // The account password read from a file of version 2 is hex text inside its protected form.
+    void DecodeAccountPassword();
+    // One line for the stored passwords of this load that did not decode.
+    void LogUndecodablePasswords();
 
     QString FFileName;
     int32_t FReadVersion = 0;
@@ -205,6 +206,10 @@ private:
     bool FGRWUserActive = false;
     QString FGRWUser;
     QString FGRWPassword;
+    // Stored passwords that did not decode with this installation's values, written back as
+    // they were read until the password is set anew.
+    std::optional<QString> FProxyPasswordKept;
+    std::optional<QString> FGRWPasswordKept;
     // Set while Save writes the file: the account values are then given in their stored forms.
     bool FWritingStoredForms = false;
 };

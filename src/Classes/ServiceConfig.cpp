@@ -170,4 +170,9 @@ QString UnprotectPassword(const QString& AProtected)
     return UnprotectPassword(AProtected, ServiceConfig().Protection);
 }
 
+std::optional<QString> TryUnprotectPassword(const QString& AProtected)
+{
+    return TryUnprotectPassword(AProtected, ServiceConfig().Protection);
+}
+
 } // namespace grabwire

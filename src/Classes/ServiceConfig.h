@@ -44,5 +44,7 @@ const TServiceConfig& ServiceConfig();
 // The stored form of a password and back, with this installation's scheme.
 QString ProtectPassword(const QString& APassword);
 QString UnprotectPassword(const QString& AProtected);
+// Empty when the stored form does not decode with this installation's values.
+std::optional<QString> TryUnprotectPassword(const QString& AProtected);
 
 } // namespace grabwire

@@ -48,14 +48,25 @@ const TPersistClass& TUploadServer::StaticPersistClass()
     return info;
 }
 
+void TUploadServer::SetPassword(const QString& AValue)
+{
+    TLockGuard guard(*this);
+    FPassword = AValue;
+    FPasswordKept.reset();
+}
+
 QString TUploadServer::GetPasswordCrypted()
 {
-    return ProtectPassword(GetPassword());
+    TLockGuard guard(*this);
+    return FPasswordKept ? *FPasswordKept : ProtectPassword(FPassword);
 }
 
 void TUploadServer::SetPasswordCrypted(const QString& AValue)
 {
-    SetPassword(UnprotectPassword(AValue));
+    const std::optional<QString> password = TryUnprotectPassword(AValue);
+    TLockGuard guard(*this);
+    FPassword = password.value_or(QString());
+    FPasswordKept = password ? std::nullopt : std::optional(AValue);
 }
 
 TUploadServerList::TUploadServerList()

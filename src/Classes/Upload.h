@@ -4,6 +4,8 @@
 #include "Classes/ServiceConfig.h"
 #include "Intf/Upload.h"
 
+#include <optional>
+
 namespace grabwire {
 
 // An upload destination. Its count does not destroy it: the list or field that holds it does.
@@ -30,19 +32,24 @@ public:
     QString GetUserName() override { return LockedRead(*this, FUserName); }
     void SetUserName(const QString& AValue) override { LockedWrite(*this, FUserName, AValue); }
     QString GetPassword() override { return LockedRead(*this, FPassword); }
-    void SetPassword(const QString& AValue) override { LockedWrite(*this, FPassword, AValue); }
+    void SetPassword(const QString& AValue) override;
     bool GetPassive() override { return LockedRead(*this, FPassive); }
     void SetPassive(bool AValue) override { LockedWrite(*this, FPassive, AValue); }
     bool GetChecked() override { return LockedRead(*this, FChecked); }
     void SetChecked(bool AValue) override { LockedWrite(*this, FChecked, AValue); }
 
+    // The stored form; one that did not decode is written back as it was read.
     QString GetPasswordCrypted();
     void SetPasswordCrypted(const QString& AValue);
+    // The stored password read last did not decode with this installation's values (the
+    // password is then empty until it is set anew).
+    bool PasswordUndecodable() { return LockedRead(*this, FPasswordKept).has_value(); }
 
 private:
     TUploadServerType FKind = ustHTTP;
     QString FName;
     QString FPassword;
+    std::optional<QString> FPasswordKept; // a stored form that did not decode
     QString FPath;
     QString FBaseURL;
     bool FChecked = false;

@@ -28,6 +28,31 @@ QString ScrambleCount(const QString& AText, qsizetype ACount, uint16_t AKey, uin
     return result;
 }
 
+// Whether AText is a text that Encode gives: alphabet symbols only, never one symbol alone after
+// whole groups of four (8 bits need two), and the filler bits of the last symbol zero.
+bool IsEncoded(const QString& AText, const QString& AAlphabet)
+{
+    if (AText.size() % 4 == 1) {
+        return false;
+    }
+    for (const QChar c : AText) {
+        if (!AAlphabet.contains(c)) {
+            return false;
+        }
+    }
+    const int fillerBits = AText.size() % 4 == 2 ? 4 : AText.size() % 4 == 3 ? 2 : 0;
+    return AText.isEmpty() || (AAlphabet.indexOf(AText.back()) & ((1 << fillerBits) - 1)) == 0;
+}
+
+// No typed password holds control characters (C0, DEL or C1).
+bool IsTypedText(const QString& AText)
+{
+    return std::none_of(AText.begin(), AText.end(), [](QChar c) {
+        const char16_t code = c.unicode();
+        return code < 0x20 || (code >= 0x7F && code < 0xA0);
+    });
+}
+
 } // namespace
 
 QString Scramble(const QString& AText, uint16_t AKey, uint16_t AMultiplier, uint16_t AAddend)
@@ -131,6 +156,32 @@ QString UnprotectPassword(const QString& AProtected, const TProtectionScheme& AS
     }
     return Unscramble(Decode(AProtected, AScheme.Alphabet), AScheme.Key, AScheme.Multiplier,
                       AScheme.Addend);
+}
+
+std::optional<QString> TryUnprotectPassword(const QString& AProtected,
+                                            const TProtectionScheme& AScheme)
+{
+    const bool lossless = AProtected.startsWith(QChar(LosslessMarker));
+    if (!IsEncoded(lossless ? AProtected.mid(1) : AProtected, AScheme.Alphabet)) {
+        return std::nullopt;
+    }
+    QString password;
+    if (lossless) {
+        const QString bytes = Decode(AProtected.mid(1), AScheme.Alphabet);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        password = utf8(ScrambleCount(bytes, bytes.size(), AScheme.Key, AScheme.Multiplier,
+                                      AScheme.Addend, true)
+                            .toLatin1());
+        if (utf8.hasError()) {
+            return std::nullopt;
+        }
+    } else {
+        password = UnprotectPassword(AProtected, AScheme);
+    }
+    if (!IsTypedText(password)) {
+        return std::nullopt;
+    }
+    return password;
 }
 
 } // namespace grabwire

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace grabwire {
 
@@ -37,5 +38,11 @@ QString HexDecode(const QString& AText);
 inline constexpr char16_t LosslessMarker = u'~';
 QString ProtectPassword(const QString& APassword, const TProtectionScheme& AScheme);
 QString UnprotectPassword(const QString& AProtected, const TProtectionScheme& AScheme);
+// Reads a stored form back only when AScheme can have written it: empty when it holds a
+// character outside the alphabet, has a length or filler bits that encoding never gives, or reads
+// back as a text no typed password holds (control characters, bytes that are not UTF-8). Stored
+// forms written with other protection values fail here, with few exceptions among short ones.
+std::optional<QString> TryUnprotectPassword(const QString& AProtected,
+                                            const TProtectionScheme& AScheme);
 
 } // namespace grabwire

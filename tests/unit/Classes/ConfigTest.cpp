@@ -15,8 +15,10 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -372,6 +374,110 @@ TEST_F(ConfigTest, VersionTwoFile_Should_HexDecodeAccountValues)
     EXPECT_EQ(config->GetUploadServers()->GrabwireHTTPServer()->GetPassword(),
               QStringLiteral("newpass"));
 }
+
+// Protection values that differ from this installation's in one way, as a Service.ini or the
+// environment would change them.
+struct TSchemeCase {
+    const char* Name;
+    std::function<void(TProtectionScheme&)> Change;
+    bool Decodes;
+};
+
+class OtherProtectionValues : public ConfigTest,
+                              public ::testing::WithParamInterface<TSchemeCase> { };
+
+TEST_P(OtherProtectionValues, StoredPasswords_Should_BeToldOnceAndKeptAsStored_When_TheyDoNotDecode)
+{
+    TProtectionScheme scheme = ServiceConfig().Protection;
+    GetParam().Change(scheme);
+    const QString proxy = ProtectPassword(QStringLiteral("proxy-secret-1234"), scheme);
+    const QString account = ProtectPassword(HexEncode(QStringLiteral("account-secret")), scheme);
+    const QString server = ProtectPassword(QStringLiteral("ftp-secret-5678"), scheme);
+    QDir().mkpath(FRoot.path() + QStringLiteral("/Grabwire"));
+    {
+        QFile file(CfgFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GrabwireConfig Version=\"2\">\n"
+                "  <Upload><UploadServers Version=\"1\"><Items Count=\"1\">"
+                "<Server Version=\"1\" Kind=\"ustFTP\" Name=\"Home\" URL=\"ftp.example.org\" "
+                "BaseURL=\"\" Path=\"/\" UserName=\"me\" Password=\"%1\" Passive=\"True\" "
+                "Checked=\"True\"/></Items></UploadServers></Upload>\n"
+                "  <Proxy Active=\"True\" Host=\"p\" Port=\"1\" Authorization=\"True\" "
+                "User=\"u\" Password=\"%2\"/>\n"
+                "  <GrabwireUser Active=\"True\" User=\"6E657775736572\" Password=\"%3\"/>\n"
+                "</GrabwireConfig>\n")
+                .arg(server, proxy, account)
+                .toUtf8());
+    }
+    IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
+    config->Load();
+    const IPtr<IUploadServer> home = config->GetUploadServers()->Items(0);
+    const QString told = QStringLiteral("cannot be decoded with the current protection values");
+    if (GetParam().Decodes) {
+        EXPECT_EQ(config->GetProxyPassword(), QStringLiteral("proxy-secret-1234"));
+        EXPECT_EQ(config->GetGRWPassword(), QStringLiteral("account-secret"));
+        EXPECT_EQ(home->GetPassword(), QStringLiteral("ftp-secret-5678"));
+        EXPECT_FALSE(LogText().contains(told));
+        return;
+    }
+    // Empty, never garbage: the service refuses an empty account password plainly.
+    EXPECT_EQ(config->GetProxyPassword(), QString());
+    EXPECT_EQ(config->GetGRWPassword(), QString());
+    EXPECT_EQ(config->GetUploadServers()->GrabwireHTTPServer()->GetPassword(), QString());
+    EXPECT_EQ(home->GetPassword(), QString());
+    EXPECT_EQ(config->GetGRWUser(), QStringLiteral("newuser"));
+    const QString log = LogText();
+    EXPECT_EQ(log.count(told), 1) << log.toStdString();
+    for (const char* name :
+         {"the proxy password", "the account password", "the password of server \"Home\""}) {
+        EXPECT_TRUE(log.contains(QString::fromUtf8(name))) << name;
+    }
+
+    // Saved as they were read, not as the garbage they decoded to.
+    config->Save();
+    {
+        pugi::xml_document doc;
+        const pugi::xml_node root = LoadSaved(doc);
+        EXPECT_EQ(Attr(root.child("Proxy"), "Password"), proxy);
+        EXPECT_EQ(Attr(root.child("GrabwireUser"), "Password"), account);
+        EXPECT_EQ(Attr(root.child("Upload").child("UploadServers").child("Items").child("Server"),
+                       "Password"),
+                  server);
+    }
+    // A password the user sets anew is stored with the current values.
+    config->SetProxyPassword(QStringLiteral("new-proxy"));
+    config->Save();
+    {
+        pugi::xml_document doc;
+        EXPECT_EQ(Attr(LoadSaved(doc).child("Proxy"), "Password"),
+                  ProtectPassword(QStringLiteral("new-proxy")));
+    }
+    IPtr<TGrabwireConfig> again = MakeIntf<TGrabwireConfig>();
+    again->Load();
+    EXPECT_EQ(again->GetProxyPassword(), QStringLiteral("new-proxy"));
+    EXPECT_EQ(LogText().count(told), 2); // once more for the second load: account and server
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OtherProtectionValues,
+    ::testing::Values(TSchemeCase{"Same", [](TProtectionScheme&) {}, true},
+                      TSchemeCase{"OtherKey",
+                                  [](TProtectionScheme& AScheme) { AScheme.Key = 4711; }, false},
+                      TSchemeCase{"OtherMultiplierAndAddend",
+                                  [](TProtectionScheme& AScheme) {
+                                      AScheme.Multiplier = 12345;
+                                      AScheme.Addend = 999;
+                                  },
+                                  false},
+                      TSchemeCase{"OtherAlphabet",
+                                  [](TProtectionScheme& AScheme) {
+                                      std::reverse(AScheme.Alphabet.begin(),
+                                                   AScheme.Alphabet.end());
+                                  },
+                                  false}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(ConfigTest, MissingAttribute_Should_GiveEmptyButMissingSectionTheDefault)
 {

@@ -164,6 +164,40 @@ TEST(PasswordProtect, ProtectedForm_Should_CarryAnyUnicodeTextLosslessly)
     }
 }
 
+TEST(PasswordProtect, TryUnprotect_Should_ReadBackWhatTheSchemeWrote)
+{
+    for (const QString& password :
+         {QString(), QStringLiteral("a"), QStringLiteral("pass word!"), QStringLiteral("Grüße"),
+          QStringLiteral("пароль"), QString(300, u'x')}) {
+        EXPECT_EQ(TryUnprotectPassword(ProtectPassword(password, Scheme()), Scheme()), password)
+            << password.toStdString();
+    }
+}
+
+TEST(PasswordProtect, TryUnprotect_Should_RefuseFormsTheSchemeCannotHaveWritten)
+{
+    const QString alphabet = Scheme().Alphabet;
+    const QString good = ProtectPassword(QStringLiteral("secret"), Scheme()); // 8 symbols
+    const struct {
+        const char* Name;
+        QString Stored;
+    } cases[] = {
+        {"ForeignCharacter", good.left(4) + u'<' + good.mid(5)},
+        {"OneSymbolAfterWholeGroups", good + alphabet.at(0)},
+        // 3 symbols carry 2 bytes and 2 filler bits, which Encode leaves zero.
+        {"FillerBitsSet", good.left(6) + alphabet.at(1)},
+        {"ControlCharacter", ProtectPassword(QStringLiteral("tab\there"), Scheme())},
+        {"LosslessNotUtf8",
+         QChar(LosslessMarker)
+             + Encode(Scramble(QStringLiteral("\xFF\xFE"), Scheme().Key, Scheme().Multiplier,
+                               Scheme().Addend),
+                      alphabet)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(TryUnprotectPassword(c.Stored, Scheme()).has_value()) << c.Name;
+    }
+}
+
 TEST(ServiceConfig, Overrides_Should_ComeFromServiceIniThenEnvironment)
 {
     QTemporaryDir folder;

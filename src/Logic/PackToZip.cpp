@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,10 +49,16 @@ public:
         if (FPid > 0 && !FReaped) {
             Stop();
         }
+        if (FErrors >= 0) {
+            close(FErrors);
+        }
     }
 
     bool Start(const std::vector<QByteArray>& AArguments, const QByteArray& AWorkingFolder)
     {
+        // The archiver's error output goes to an anonymous file, read once it has ended: a pipe
+        // could fill up and stall it while nobody reads.
+        FErrors = memfd_create("7z-errors", MFD_CLOEXEC);
         int pipeFds[2];
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {
             FError = errno;
@@ -66,7 +74,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (FErrors >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, FErrors, STDERR_FILENO);
+        } else {
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        }
         // No descriptor of this process (sockets of the running transfers) reaches the child.
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         if (!AWorkingFolder.isEmpty()) {
@@ -135,6 +147,20 @@ public:
     }
     int ExitCode() const { return FExitCode; }
     int Error() const { return FError; }
+    // The end of what the archiver wrote to its error output.
+    QByteArray ErrorOutput() const
+    {
+        constexpr off_t kTail = 4096;
+        if (FErrors < 0) {
+            return {};
+        }
+        const off_t size = lseek(FErrors, 0, SEEK_END);
+        const off_t from = std::max<off_t>(0, size - kTail);
+        QByteArray text(static_cast<qsizetype>(size - from), Qt::Uninitialized);
+        const ssize_t n = pread(FErrors, text.data(), static_cast<size_t>(text.size()), from);
+        text.truncate(std::max<qsizetype>(0, n));
+        return text;
+    }
 
 private:
     void CloseInput()
@@ -153,7 +179,21 @@ private:
     int FError = 0;
     int FInput = -1;
     int FReadEnd = -1;
+    int FErrors = -1;
 };
+
+// The archiver's own words for what failed: its non-empty error lines, joined by blanks.
+QString ErrorLines(const QByteArray& AOutput)
+{
+    QStringList lines;
+    for (const QByteArray& line : AOutput.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty()) {
+            lines << text;
+        }
+    }
+    return lines.join(u' ');
+}
 
 } // namespace
 
@@ -168,13 +208,14 @@ QString ArchiverProgram()
     return {};
 }
 
-int RunArchiver(const QStringList& AArguments, const QByteArray& AInput,
-                const std::function<bool()>& ACancelled)
+TArchiverResult RunArchiver(const QStringList& AArguments, const QByteArray& AInput,
+                            const std::function<bool()>& ACancelled)
 {
+    TArchiverResult result;
     const QString program = ArchiverProgram();
     if (program.isEmpty()) {
-        VxLog(QStringLiteral("PackToZip: the 7-Zip program (7z) is not installed"));
-        return ArchiverNotRun;
+        result.Error = QStringLiteral("the 7-Zip program (7z) is not installed");
+        return result;
     }
     std::vector<QByteArray> arguments{QFile::encodeName(program)};
     for (const QString& argument : AArguments) {
@@ -182,24 +223,35 @@ int RunArchiver(const QStringList& AArguments, const QByteArray& AInput,
     }
     TChildProcess child;
     if (!child.Start(arguments, QFile::encodeName(GetAppPath()))) {
-        VxLog(QStringLiteral("PackToZip: cannot start \"%1\": %2")
-                  .arg(program, QString::fromLocal8Bit(std::strerror(child.Error()))));
-        return ArchiverNotRun;
+        result.Error = QStringLiteral("cannot start \"%1\": %2")
+                           .arg(program, QString::fromLocal8Bit(std::strerror(child.Error())));
+        return result;
     }
     child.WriteInput(AInput);
     while (!child.Finished()) {
         if (ACancelled && ACancelled()) {
-            VxLog(QStringLiteral("PackToZip: packing stopped on request"));
             child.Stop();
-            return ArchiverNotRun;
+            result.Stopped = true;
+            result.Error = QStringLiteral("stopped on request");
+            return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
-    return child.ExitCode();
+    result.ExitCode = child.ExitCode();
+    if (result.ExitCode != 0) {
+        const QString said = ErrorLines(child.ErrorOutput());
+        result.Error = result.ExitCode == ArchiverNotRun
+            ? QStringLiteral("7-Zip ended abnormally")
+            : QStringLiteral("7-Zip ended with code %1").arg(result.ExitCode);
+        if (!said.isEmpty()) {
+            result.Error += QStringLiteral(": ") + said;
+        }
+    }
+    return result;
 }
 
 bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const QString& APassword,
-               const std::function<bool()>& ACancelled)
+               const std::function<bool()>& ACancelled, QString* AError)
 {
     QStringList arguments{QStringLiteral("a"), QStringLiteral("-tzip")};
     if (!APassword.isEmpty()) {
@@ -210,17 +262,16 @@ bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const 
               << QStringLiteral("-spd") << QStringLiteral("-bd") << QStringLiteral("-y")
               << QStringLiteral("--") << QFileInfo(AArchive).absoluteFilePath()
               << QFileInfo(APath).absoluteFilePath();
-    const int exitCode = RunArchiver(
+    const TArchiverResult result = RunArchiver(
         arguments, APassword.isEmpty() ? QByteArray() : APassword.toUtf8() + '\n', ACancelled);
-    if (exitCode == ArchiverNotRun) {
-        return false;
+    if (result.Succeeded()) {
+        return true;
     }
-    if (exitCode != 0) {
-        VxLog(QStringLiteral("PackToZip: 7-Zip ended with code %1 for \"%2\"")
-                  .arg(exitCode)
-                  .arg(APath));
+    VxLog(QStringLiteral("PackToZip: \"%1\": %2").arg(APath, result.Error));
+    if (AError != nullptr) {
+        *AError = result.Error;
     }
-    return true;
+    return false;
 }
 
 QStringList ZipEntryNames(const QString& AArchive)

@@ -19,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QUuid>
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace grabwire {
@@ -371,15 +373,25 @@ int TUploadFilesOperation::DoExecute()
     FGivenPaths = FFile->GetFilePath();
     const QString tempFolder = IncludeSuffix(FConfig->GetPathTemp(), QStringLiteral("/"));
     QDir().mkpath(tempFolder);
-    const QString archive = tempFolder + NewGuidName()
-        + (FFile->GetNeedExtract() ? ExtensionOf(FGivenPaths) : QStringLiteral(".zip"));
+    // With "extract" the archive takes the last path's extension; a path without one (a folder)
+    // gives ".zip", which the archiver would add to a name without an extension anyway.
+    const QString extension = FFile->GetNeedExtract() ? ExtensionOf(FGivenPaths) : QString();
+    const QString archive
+        = tempFolder + NewGuidName() + (extension.isEmpty() ? QStringLiteral(".zip") : extension);
     // The archive, and the half-written file an archiver that had to be killed leaves beside it.
     const TFileRemover remover({archive, archive + QStringLiteral(".tmp")});
-    PrepareArchive(archive);
+    const TPackFailure failure = PrepareArchive(archive);
+    if (!failure.Reason.isEmpty() && !WasCancelled()) {
+        // Nothing is sent: the archive is missing or incomplete.
+        SetInfo(
+            StrLib(83) + kCRLF2
+            + StrLibFormat(PackFailedText, {QFileInfo(failure.Path).fileName(), failure.Reason}));
+        return UPLOAD_NOT_PACKED;
+    }
     return ExecuteFrame();
 }
 
-void TUploadFilesOperation::PrepareArchive(const QString& AArchive)
+TUploadFilesOperation::TPackFailure TUploadFilesOperation::PrepareArchive(const QString& AArchive)
 {
     const QString& archive = AArchive;
     const bool extract = FFile->GetNeedExtract();
@@ -387,7 +399,21 @@ void TUploadFilesOperation::PrepareArchive(const QString& AArchive)
     // the form instead.
     const QString password = FUploadServer->GetKind() == ustFTP ? FFile->GetPassword() : QString();
     const auto cancelled = [this] { return WasCancelled(); };
+    TPackFailure failure;
+    // Packs one path; the first failure ends the packing.
+    const auto pack = [&](const QString& APath) {
+        if (!failure.Reason.isEmpty()) {
+            return;
+        }
+        QString error;
+        // A cancel stops the archiver too; the frame then ends the upload as cancelled.
+        if (!PackToZip(archive, APath, kPackLevel, password, cancelled, &error)
+            && !WasCancelled()) {
+            failure = {APath, error};
+        }
+    };
 
+    FArchiveFiles.clear();
     if (FGivenPaths.contains(u'\r')) {
         SetInfo(StrLib(388));
         Update();
@@ -396,27 +422,14 @@ void TUploadFilesOperation::PrepareArchive(const QString& AArchive)
             if (WasCancelled()) {
                 break;
             }
-            PackToZip(archive, paths[i], kPackLevel, password, cancelled);
+            pack(paths[i]);
         }
         if (!paths.last().isEmpty()) {
-            PackToZip(archive, paths.last(), kPackLevel, password, cancelled);
+            pack(paths.last());
         }
         FFile->SetOrigName(QStringLiteral("clip.zip"));
-        if (extract) {
-            // The archiver keeps its entries sorted by name and the service answers with one
-            // link per entry in that order: the paths are listed the same way, so that each
-            // file gets its own link in the history.
-            const QStringList entries = ZipEntryNames(archive);
-            QStringList ordered = paths;
-            std::stable_sort(
-                ordered.begin(), ordered.end(), [&entries](const QString& A, const QString& B) {
-                    const auto rank = [&entries](const QString& APath) {
-                        const qsizetype at = entries.indexOf(QFileInfo(APath).fileName());
-                        return at < 0 ? entries.size() : at;
-                    };
-                    return rank(A) < rank(B);
-                });
-            FGivenPaths = ordered.join(u'\r');
+        if (extract && failure.Reason.isEmpty()) {
+            FArchiveFiles = ArchiveFilesOnDisk(ZipEntryNames(archive), paths);
         }
     } else {
         const QString path = FGivenPaths.trimmed();
@@ -426,20 +439,58 @@ void TUploadFilesOperation::PrepareArchive(const QString& AArchive)
         if (info.isFile()) {
             if (extract) {
                 QFile::remove(archive);
-                if (!QFile::copy(path, archive)) {
+                QFile source(path);
+                if (!source.copy(archive)) {
+                    failure = {path,
+                               QStringLiteral("cannot copy it to \"%1\": %2")
+                                   .arg(archive, source.errorString())};
                     VxLog(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(path, archive));
                 }
             } else {
-                PackToZip(archive, path, kPackLevel, password, cancelled);
+                pack(path);
             }
         } else if (info.isDir()) {
-            PackToZip(archive, path, kPackLevel, password, cancelled);
+            pack(path);
+        } else {
+            failure = {path, QStringLiteral("no such file or folder")};
         }
         FFile->SetOrigName(extract ? info.fileName() : info.fileName() + QStringLiteral(".zip"));
     }
     FFile->SetFilePath(archive);
-    SetInfo(StrLib(390));
-    Update();
+    if (failure.Reason.isEmpty()) {
+        SetInfo(StrLib(390));
+        Update();
+    }
+    return failure;
+}
+
+QStringList TUploadFilesOperation::ArchiveFilesOnDisk(const QStringList& AEntries,
+                                                      const QStringList& AGivenPaths)
+{
+    // The archiver stores each given path under its last part: a file by its name, a folder's
+    // files below the folder's name.
+    QHash<QString, QString> givenByName;
+    for (const QString& given : AGivenPaths) {
+        const QString clean = QDir::cleanPath(given.trimmed());
+        if (!clean.isEmpty()) {
+            givenByName.insert(QFileInfo(clean).fileName(), clean);
+        }
+    }
+    QStringList files;
+    for (const QString& entry : AEntries) {
+        if (entry.endsWith(u'/')) {
+            continue; // a folder of its own; the service publishes files only
+        }
+        const qsizetype slash = entry.indexOf(u'/');
+        const QString top = slash < 0 ? entry : entry.left(slash);
+        const auto given = givenByName.constFind(top);
+        if (given == givenByName.constEnd()) {
+            files << entry;
+        } else {
+            files << (slash < 0 ? *given : *given + entry.mid(slash));
+        }
+    }
+    return files;
 }
 
 void TUploadFilesOperation::RecordUpload()
@@ -448,9 +499,10 @@ void TUploadFilesOperation::RecordUpload()
         AddToHistory(FFile);
         return;
     }
-    // The history lists the files themselves; the archive stays the file the frame deletes.
+    // The history lists the files themselves, as the service published them: one link per
+    // file of the archive, in the archive's order; the archive stays the file the frame deletes.
     const QString archive = FFile->GetFilePath();
-    FFile->SetFilePath(FGivenPaths);
+    FFile->SetFilePath(FArchiveFiles.isEmpty() ? FGivenPaths : FArchiveFiles.join(u'\r'));
     struct TRestore {
         IUploadFile& File;
         const QString& Path;

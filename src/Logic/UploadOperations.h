@@ -17,6 +17,10 @@ constexpr int64_t IntakeThreshold = 1048576;
 constexpr int UPLOAD_TOO_LARGE = 14;
 // Exit code of an upload whose transfer failed (no connection, a broken one, an HTTP error).
 constexpr int UPLOAD_NOT_SENT = -3;
+// Exit code of a file set that could not be packed (the archiver failed); nothing was sent.
+constexpr int UPLOAD_NOT_PACKED = -4;
+// The text of a file set that could not be packed: the path's name and what failed.
+constexpr int PackFailedText = 2040;
 
 // What an upload works with besides its request: the settings, the history it records into,
 // the localizer whose language the form names, and the links window (may be empty: then no
@@ -91,10 +95,22 @@ protected:
     int DoExecute() override;
     void RecordUpload() override;
 
-private:
-    void PrepareArchive(const QString& AArchive);
+    // The files on disk of the archive's file entries (AEntries, folder entries skipped), in
+    // the archive's order, found from the paths the archive was packed from.
+    static QStringList ArchiveFilesOnDisk(const QStringList& AEntries,
+                                          const QStringList& AGivenPaths);
 
-    QString FGivenPaths; // the paths as given, in the order the archive holds them
+private:
+    // The path that could not be packed and why; an empty reason when packing went through.
+    struct TPackFailure {
+        QString Path;
+        QString Reason;
+    };
+    TPackFailure PrepareArchive(const QString& AArchive);
+
+    QString FGivenPaths; // the paths as given
+    // With "extract": the archive's files on disk, paired in this order with the service's links.
+    QStringList FArchiveFiles;
 };
 
 } // namespace grabwire

@@ -25,6 +25,17 @@ namespace grabwire {
 
 namespace {
 
+// The text shown when a zip archive's password holds characters 7-Zip cannot encrypt with.
+constexpr int ZipPasswordRefusedText = 2041;
+
+// Whether 7-Zip can encrypt a zip archive with APassword: it takes ASCII passwords only (zip's
+// classic encryption, which every unzip program reads).
+bool ZipPasswordAccepted(const QString& APassword)
+{
+    return std::all_of(APassword.begin(), APassword.end(),
+                       [](QChar AChar) { return AChar.unicode() < 0x80; });
+}
+
 // The dropped names that are existing files or folders.
 QStringList ExistingDroppedFiles(const QMimeData* AData)
 {
@@ -254,11 +265,19 @@ bool TUploadFilesForm::Send()
     if (FFiles.isEmpty() || !FCommands.UploadFiles) {
         return false;
     }
+    const IPtr<IUploadServer> server = GetServer();
+    const QString password = GetPassword();
+    // For a user's own server the password encrypts the archive itself; refused here, the
+    // window keeps what the user prepared.
+    if (server->GetKind() == ustFTP && !ZipPasswordAccepted(password)) {
+        ShowMessageFormOver(StrLib(ZipPasswordRefusedText), *this);
+        return false;
+    }
     QStringList sorted = FFiles;
     std::sort(sorted.begin(), sorted.end());
-    const IPtr<TUploadFile> upload = MakeIntf<TUploadFile>(
-        GetServer(), QString(), sorted.join(u'\r'), QStringLiteral("image/jpeg"), QString(),
-        GetExpireDays(), GetFolder(), GetPassword());
+    const IPtr<TUploadFile> upload
+        = MakeIntf<TUploadFile>(server, QString(), sorted.join(u'\r'), QStringLiteral("image/jpeg"),
+                                QString(), GetExpireDays(), GetFolder(), password);
     upload->SetNeedExtract(rbLinksGroup.isChecked() && !rbLinksGroup.isHidden());
     FCommands.UploadFiles(upload);
     if (FFiles.size() > 1) {

@@ -74,7 +74,7 @@ bool ArchiveTestRun(const QString& AArchive, const QString& APassword)
     // Asked for the password of an encrypted entry, 7-Zip reads it from its input.
     return RunArchiver({QStringLiteral("t"), QStringLiteral("--"), AArchive},
                        APassword.toUtf8() + '\n')
-        == 0;
+        .Succeeded();
 }
 
 // Runs AProc on a short-lived thread of its own. Child processes are started from there, as the
@@ -480,6 +480,112 @@ TEST_F(UploadOperationsTest, ThreeFilesToExtract_Should_GiveEachItsOwnLinkAndAGr
     }
     EXPECT_TRUE(TempFolderFiles().isEmpty());
 }
+
+TEST_F(UploadOperationsTest, AFolderAmongFilesToExtract_Should_GiveEachOfItsFilesItsOwnLink)
+{
+    // The folder's name sorts first in the archive, between the files' names and last, and it
+    // is listed first, second and last (the archive then has no extension of its own): each
+    // file the service publishes keeps its own link.
+    int listedAt = 0;
+    for (const char* folderName : {"0 first", "m middle", "zz last"}) {
+        SCOPED_TRACE(folderName);
+        FHistory->Clear();
+        const QString folder = FFiles.filePath(QString::fromUtf8(folderName));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+        const QString inFolder = folder + QStringLiteral("/inner/deep.txt");
+        const QString alsoInFolder = folder + QStringLiteral("/top.bin");
+        for (const auto& [path, content] : {std::pair{inFolder, QByteArray("deep in the folder")},
+                                            std::pair{alsoInFolder, Noise(3000)}}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QStringList given{UserFile(QStringLiteral("g file.txt"), "g"),
+                          UserFile(QStringLiteral("x file.txt"), "xx")};
+        given.insert(listedAt++, folder);
+        IPtr<TUploadFile> request = Request(ServiceServer(), given.join(u'\r'), QString());
+        request->SetNeedExtract(true);
+        const TOutcome outcome = Run(
+            std::make_unique<TUploadFilesOperation>(Context(), IPtr<IUploadFile>(request.get())));
+        ASSERT_EQ(outcome.ExitCode, 0)
+            << outcome.Exception.toStdString() << outcome.Info.toStdString()
+            << test::ReadAll(FLogDir.filePath(QStringLiteral("Test.log.log"))).toStdString();
+
+        const QHash<QString, QString> byName{
+            {QStringLiteral("g file.txt"), FFiles.filePath(QStringLiteral("g file.txt"))},
+            {QStringLiteral("x file.txt"), FFiles.filePath(QStringLiteral("x file.txt"))},
+            {QStringLiteral("deep.txt"), inFolder},
+            {QStringLiteral("top.bin"), alsoInFolder}};
+        ASSERT_EQ(int32_t(FHistory->Count()), 5);
+        EXPECT_EQ(FHistory->Items(0)->GetThumb(), QStringLiteral("_Group.png"));
+        int64_t total = 0;
+        for (int i = 1; i <= 4; ++i) {
+            const IPtr<IUploadHistoryRec> rec = FHistory->Items(i);
+            const QString path = byName.value(rec->GetOrigName());
+            ASSERT_FALSE(path.isEmpty()) << rec->GetOrigName().toStdString();
+            EXPECT_EQ(Fetch(rec->GetURL()), test::ReadAll(path))
+                << rec->GetOrigName().toStdString();
+            EXPECT_EQ(rec->GetSize(), QFileInfo(path).size());
+            total += rec->GetSize();
+        }
+        EXPECT_EQ(FHistory->Items(0)->GetSize(), total);
+        EXPECT_TRUE(TempFolderFiles().isEmpty());
+        QDir(folder).removeRecursively();
+    }
+}
+
+struct TPackFailureCase {
+    const char* Name;
+    bool OwnServer;
+    const char* Password;
+    bool MissingPath;
+    const char* Said; // what the message must name of the archiver's failure
+};
+
+class PackFailures : public UploadOperationsTest,
+                     public ::testing::WithParamInterface<TPackFailureCase> { };
+
+TEST_P(PackFailures, AnArchiverFailure_Should_EndTheUploadThere_SayingWhatFailed)
+{
+    const int ftpFilesBefore = static_cast<int>(FStub->Control(QStringLiteral("/_stub/ftp"))
+                                                    .object()[QStringLiteral("ftp")]
+                                                    .toArray()
+                                                    .size());
+    QStringList files{UserFile(QStringLiteral("one.txt"), "1"),
+                      UserFile(QStringLiteral("two.txt"), "2")};
+    if (GetParam().MissingPath) {
+        files.insert(1, FFiles.filePath(QStringLiteral("gone.txt")));
+    }
+    const TOutcome outcome = Run(std::make_unique<TUploadFilesOperation>(
+        Context(),
+        Request(GetParam().OwnServer ? FtpServer() : ServiceServer(), files.join(u'\r'), QString(),
+                0, QString::fromUtf8(GetParam().Password))));
+
+    EXPECT_EQ(outcome.ExitCode, UPLOAD_NOT_PACKED) << outcome.Exception.toStdString();
+    EXPECT_TRUE(outcome.Info.startsWith(StrLib(83) + QStringLiteral("\r\n\r\n")))
+        << outcome.Info.toStdString();
+    EXPECT_TRUE(outcome.Info.contains(QString::fromUtf8(GetParam().Said)))
+        << outcome.Info.toStdString();
+    EXPECT_FALSE(outcome.Info.contains(QStringLiteral("Cannot read")))
+        << outcome.Info.toStdString();
+    EXPECT_EQ(UploadCount(), 0);
+    EXPECT_EQ(static_cast<int>(FStub->Control(QStringLiteral("/_stub/ftp"))
+                                   .object()[QStringLiteral("ftp")]
+                                   .toArray()
+                                   .size()),
+              ftpFilesBefore);
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+    EXPECT_TRUE(TempFolderFiles().isEmpty()) << TempFolderFiles().join(u',').toStdString();
+    EXPECT_TRUE(FLinks->Shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackFailures,
+    ::testing::Values(
+        // 7-Zip refuses to encrypt a zip archive with a password that is not ASCII.
+        TPackFailureCase{"NonAsciiPassword", true, "pässwort", false, "E_INVALIDARG"},
+        TPackFailureCase{"MissingPath", false, "", true, "No such file or directory"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(UploadOperationsTest, ThreeFilesPacked_Should_TravelAsOneClipZip)
 {

@@ -4,17 +4,22 @@
 #include "UI/SendForms.h"
 
 #include "Classes/Config.h"
+#include "Classes/Localizer.h"
 #include "TestEnvironment.h"
+#include "UI/DialogForms.h"
+#include "Utils/Localizer.h"
 #include "Utils/Utils.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace grabwire {
 namespace {
@@ -107,6 +112,61 @@ TEST_F(SendFormsTest, SeveralFiles_Should_GoSorted_AndRememberThePackChoice)
     EXPECT_TRUE(FSent[0]->GetNeedExtract());
     EXPECT_FALSE(FConfig->GetLastPackFiles());
 }
+
+struct TZipPasswordCase {
+    const char* Name;
+    bool OwnServer; // a user's FTP server (the archive carries the password) or the service
+    const char* Password;
+    bool Sent;
+};
+
+class ZipPasswords : public SendFormsTest,
+                     public ::testing::WithParamInterface<TZipPasswordCase> { };
+
+TEST_P(ZipPasswords, APasswordTheArchiverCannotTake_Should_BeRefusedBeforeSending)
+{
+    const auto localizer = MakeIntf<TLocalizer>(QStringLiteral(GRABWIRE_LANGUAGES_DIR));
+    localizer->SetLocaleID(1033);
+    SetStrLibLocalizer(localizer);
+    // Only checked servers are offered in the send windows.
+    FConfig->GetUploadServers()->Add(ustFTP, QStringLiteral("Mine"), QStringLiteral("http://x/"),
+                                     QStringLiteral("ftp.example.org"), QStringLiteral("/"),
+                                     QStringLiteral("me"), QStringLiteral("pw"), true);
+    FConfig->GetUploadServers()->Items(0)->SetChecked(true);
+    const auto form = FilesWindow();
+    form->SetFiles(File(QStringLiteral("a.txt")) + u'\r' + File(QStringLiteral("b.txt")));
+    form->cmbServer.setCurrentIndex(GetParam().OwnServer ? 1 : 0);
+    form->chkPasswordProtection.setChecked(true);
+    form->edtPassword.setText(QString::fromUtf8(GetParam().Password));
+    form->show();
+    QString told;
+    QTimer::singleShot(0, [&told] {
+        if (auto* message = dynamic_cast<TMessageForm*>(QApplication::activeModalWidget())) {
+            told = message->lblMessage.text();
+            message->btnOk.click();
+        }
+    });
+    form->SendAndClose();
+    SetStrLibLocalizer({});
+
+    EXPECT_EQ(FSent.size(), GetParam().Sent ? 1u : 0u);
+    if (GetParam().Sent) {
+        EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+        EXPECT_EQ(FSent[0]->GetPassword(), QString::fromUtf8(GetParam().Password));
+    } else {
+        EXPECT_TRUE(told.contains(QStringLiteral("(ASCII)"))) << told.toStdString();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->edtPassword.text(), QString::fromUtf8(GetParam().Password));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZipPasswords,
+    ::testing::Values(TZipPasswordCase{"OwnServerNonAscii", true, "pässwort", false},
+                      TZipPasswordCase{"OwnServerCyrillic", true, "пароль", false},
+                      TZipPasswordCase{"OwnServerAscii", true, "S3cret \"x\" ~", true},
+                      TZipPasswordCase{"ServiceNonAscii", false, "pässwort", true}),
+    [](const ::testing::TestParamInfo<TZipPasswordCase>& AInfo) { return AInfo.param.Name; });
 
 TEST_F(SendFormsTest, AnEmptyList_Should_SendNothing_AndKeepTheWindow)
 {

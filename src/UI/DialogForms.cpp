@@ -3,6 +3,7 @@
 #include "Classes/ServiceConfig.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
+#include "Utils/Logger.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -276,8 +277,11 @@ void TConfirmBigImageForm::Localize()
     btnCancel.setText(LocalizedText(36, QStringLiteral("Cancel")));
 }
 
+// Every message the user is shown goes to the log as well, so what the user was told can be
+// read afterwards.
 void ShowMessageForm(const QString& AText)
 {
+    VxLog(QStringLiteral("Message: %s"), {AText});
     const auto form = MakeForm<TMessageForm>();
     form->lblMessage.setText(AText);
     form->ShowModal();
@@ -285,6 +289,7 @@ void ShowMessageForm(const QString& AText)
 
 void ShowMessageFormOver(const QString& AText, const QWidget& AWindow)
 {
+    VxLog(QStringLiteral("Message: %s"), {AText});
     const auto form = MakeForm<TMessageForm>();
     form->lblMessage.setText(AText);
     CentreOver(*form, AWindow);

@@ -51,7 +51,7 @@ IPtr<IUploadResponse> TWebOperation::UploadResponse() const
 
 QString TWebOperation::GetResultURL()
 {
-    const QString url = FUploadResponse->GetURL();
+    QString url = FUploadResponse->GetURL();
     if (!url.isEmpty()) {
         return url;
     }

@@ -328,6 +328,8 @@ int main(int argc, char** argv)
         exitCode = QApplication::exec();
         VxLog(QStringLiteral("Shutting down"));
     }
+    // An open settings window stores what it holds before the settings are saved.
+    windows->Settings.reset();
     Engine->Config()->SetPosXDropBox(dropBox->x());
     Engine->Config()->SetPosYDropBox(dropBox->y());
     Engine->Config()->SetMenuHeight(windows->Menu->height() - 40);

@@ -547,16 +547,12 @@ void TConfigForm::ConnectControls()
             FEditServer->SetPassive(AOn);
         }
     });
-    connect(&tcConfig, &QTabWidget::currentChanged, this, [this] {
-        HintManager().Clear();
-        SetupHints();
-    });
 }
 
 void TConfigForm::AfterConstruction()
 {
     TCustomDlgForm::AfterConstruction();
-    resize(510 + 2 * Padding, 550 + 2 * Padding);
+    setFixedSize(510 + 2 * Padding, 550 + 2 * Padding);
     FEditServer = nullptr;
     FEditServerRB = nullptr;
     FillExpireItems();
@@ -722,7 +718,11 @@ void TConfigForm::StoreSettings()
     FConfig->SetProxyPort(isNumber ? port : 0);
     FConfig->SetProxyAuthorization(chkProxyAuthorization.isChecked());
     FConfig->SetProxyUser(edtProxyUserName.text());
-    FConfig->SetProxyPassword(edtProxyPassword.text());
+    // A stored password that does not read with this installation's protection keeps its stored
+    // form until the user types a new one.
+    if (edtProxyPassword.text() != FConfig->GetProxyPassword()) {
+        FConfig->SetProxyPassword(edtProxyPassword.text());
+    }
     const int language = cmbSettLng.currentIndex();
     if (language >= 0 && FLocalizer) {
         const int locale = FLocalizer->Languages()->Items(language)->LocaleID();

@@ -230,8 +230,10 @@ private:
     QGridLayout FProxyGrid;
     QHBoxLayout FServersLayout;
     QVBoxLayout FServerListLayout;
-    QFormLayout FServerFields;
+    // A layout owns the layouts added to it: they are declared after it, so that each goes
+    // (and leaves its parent) first.
     QVBoxLayout FServerDetailsLayout;
+    QFormLayout FServerFields;
     QHBoxLayout FServerButtons;
     QVBoxLayout FServerInfoLayout;
     QVBoxLayout FServerRowsLayout;

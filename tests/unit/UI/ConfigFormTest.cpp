@@ -456,13 +456,15 @@ TEST_F(ConfigFormTest, SettingsBoxes_Should_ReachTheSettings_AndAutoStartItsEntr
     EXPECT_EQ(FConfig->GetInstantUpload(), instant);
     FForm->cmbSettQuality.setCurrentIndex(2);
     EXPECT_EQ(FConfig->GetUploadFormat(), 2);
-    FAutoStart.clear();
-    FForm->chkSettAutoStart.setChecked(true);
-    EXPECT_TRUE(FConfig->GetStartWithWindows());
-    ASSERT_FALSE(FAutoStart.empty());
-    EXPECT_TRUE(FAutoStart.back());
-    FForm->chkSettAutoStart.setChecked(false);
-    EXPECT_FALSE(FAutoStart.back());
+    // Auto-start follows the box at once, both ways.
+    for (const bool on :
+         {!FForm->chkSettAutoStart.isChecked(), FForm->chkSettAutoStart.isChecked()}) {
+        FAutoStart.clear();
+        FForm->chkSettAutoStart.setChecked(on);
+        EXPECT_EQ(FConfig->GetStartWithWindows(), on);
+        ASSERT_FALSE(FAutoStart.empty());
+        EXPECT_EQ(FAutoStart.back(), on);
+    }
     // Each of these saved the file.
     auto reread = MakeIntf<TGrabwireConfig>();
     reread->Load();

@@ -240,6 +240,9 @@ protected:
             FThread->SendCommand(std::move(AOperation));
         };
         commands.ApplyAutoStart = [this](bool AOn) { FAutoStart.push_back(AOn); };
+        commands.TrayTip = [this](const QString& AInfo, const QString&, const QString&, int) {
+            FTips.append(AInfo);
+        };
         FForm = MakeForm<TConfigForm>(FConfig, FLocalizer, commands);
     }
     ~ConfigFormTest() override
@@ -285,6 +288,7 @@ protected:
     std::atomic<int> FQueriesDone{0};
     std::vector<bool> FZone;
     std::vector<bool> FAutoStart;
+    QStringList FTips;
     std::unique_ptr<TConfigForm> FForm;
 };
 
@@ -409,6 +413,25 @@ TEST_F(ConfigFormTest, SignIn_Should_TakeTheAccount_AndARefusalShows551)
     EXPECT_EQ(FConfig->GetLastExpire(), 3);
     EXPECT_EQ(FForm->cmbSettExpire.currentIndex(), 3);
     EXPECT_FALSE(FForm->loPrfLogin.isHidden());
+}
+
+TEST_F(ConfigFormTest, ASocialSignInKey_Should_SignTheAccountIn_AndAnUnknownKeyShowsTheMessage)
+{
+    ASSERT_NE(FStub, nullptr);
+    WaitForQueries();
+    auto unknown = std::make_unique<TLoginSocialOperation>(FConfig, QStringLiteral("nosuchkey"));
+    unknown->OnComplete = FForm->CompletionEvent();
+    const QString refusal = MessageOf([&] { FThread->SendCommand(std::move(unknown)); });
+    EXPECT_FALSE(refusal.isEmpty());
+    EXPECT_FALSE(FConfig->GetGRWUserActive());
+
+    auto known = std::make_unique<TLoginSocialOperation>(FConfig, QStringLiteral("testerkey"));
+    known->OnComplete = FForm->CompletionEvent();
+    FThread->SendCommand(std::move(known));
+    EXPECT_TRUE(test::WaitUntil([&] { return FConfig->GetGRWUserActive(); }, 20000));
+    EXPECT_EQ(FConfig->GetGRWUser(), QStringLiteral("tester"));
+    EXPECT_EQ(FTips, QStringList{StrLib(586)});
+    EXPECT_FALSE(FForm->loPrfInfo.isHidden());
 }
 
 TEST_F(ConfigFormTest, ClosingTheWindow_Should_StoreTheProxy_WithItsPasswordProtected)

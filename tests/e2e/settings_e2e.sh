@@ -123,7 +123,8 @@ answer_message() {
     wait_log_count "Message: $1" "$2"
     message=$(wait_window_of_width '4[0-9][0-9]' "message \"$1\"")
     for _ in $(seq 50); do
-        xdotool windowactivate --sync "$message" 2>/dev/null || true
+        # Bounded: an activation that never comes would leave --sync waiting for ever.
+        timeout 5 xdotool windowactivate --sync "$message" 2>/dev/null || true
         xdotool key Return
         for _ in $(seq 10); do
             [ -z "$(window_of_width '4[0-9][0-9]')" ] && return 0

@@ -149,10 +149,6 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
     connect(&btnSettings, &QPushButton::toggled, this, &TCustomEditForm::ShowSettings);
     connect(&chkPasswordProtection, &QCheckBox::toggled, &edtPassword, &QLineEdit::setEnabled);
     connect(&cmbServer, &QComboBox::currentIndexChanged, this, [this] { cmbServerChange(); });
-    pnlTop.installEventFilter(this);
-    Image1.installEventFilter(this);
-    // Esc presses anywhere in the window are noted here, whichever control takes them.
-    qApp->installEventFilter(this);
 
     // The numbered caption replaces any other: it names the window on the taskbar.
     WindowManager().Add(this);
@@ -169,6 +165,12 @@ TCustomEditForm::~TCustomEditForm()
 void TCustomEditForm::AfterConstruction()
 {
     TCustomGRWForm::AfterConstruction();
+    // The filters start only with the window whole: while a derived window still builds its
+    // parts, their events (a child added to the top panel) would reach its half-made filter.
+    pnlTop.installEventFilter(this);
+    Image1.installEventFilter(this);
+    // Esc presses anywhere in the window are noted here, whichever control takes them.
+    qApp->installEventFilter(this);
     FillServers();
     FillExpire();
     FillFolders();

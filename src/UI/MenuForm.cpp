@@ -307,7 +307,7 @@ QString TMenuForm::AgeText(TDateTime ADateTime, TDateTime ANow)
     } else {
         text = StrLibFormat(279, {static_cast<int>(days)});
     }
-    const int slash = text.lastIndexOf(u'/');
+    const qsizetype slash = text.lastIndexOf(u'/');
     return slash >= 0 ? text.mid(slash + 1) : text;
 }
 
@@ -537,17 +537,20 @@ bool TMenuForm::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (AWatched == &lblCaption) {
         // A click is a left press and its release on the label (a press in the top band never
         // reaches it: that one resizes).
-        const auto* mouse = static_cast<QMouseEvent*>(AEvent);
-        if (AEvent->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-            FCaptionPressed = true;
-            return true;
-        }
-        if (AEvent->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
-            if (std::exchange(FCaptionPressed, false)
-                && lblCaption.rect().contains(mouse->position().toPoint())) {
-                Run(FCommands.CheckUpdates, true);
+        const QEvent::Type type = AEvent->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(AEvent);
+            if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+                FCaptionPressed = true;
+                return true;
             }
-            return true;
+            if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+                if (std::exchange(FCaptionPressed, false)
+                    && lblCaption.rect().contains(mouse->position().toPoint())) {
+                    Run(FCommands.CheckUpdates, true);
+                }
+                return true;
+            }
         }
     }
     return TCustomGRWForm::eventFilter(AWatched, AEvent);

@@ -79,8 +79,7 @@ IPtr<TGrabwireEngine> CreateEngine()
 {
     auto upload = TThread::Create<TWebOperationThread>();
     auto query = TThread::Create<TWebOperationThread>();
-    const IPtr<TGrabwireEngine> engine
-        = MakeIntf<TGrabwireEngine>(std::move(upload), std::move(query));
+    IPtr<TGrabwireEngine> engine = MakeIntf<TGrabwireEngine>(std::move(upload), std::move(query));
     Engine = engine;
     return engine;
 }

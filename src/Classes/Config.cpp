@@ -225,14 +225,14 @@ QString TGrabwireConfig::GetFileName()
 
 QString TGrabwireConfig::GetPathAppData()
 {
-    const QString path = ProgramDataFolder();
+    QString path = ProgramDataFolder();
     QDir().mkpath(path);
     return path;
 }
 
 QString TGrabwireConfig::GetPathTemp()
 {
-    const QString path = GetPathAppData() + QStringLiteral("Temp/");
+    QString path = GetPathAppData() + QStringLiteral("Temp/");
     QDir().mkpath(path);
     return path;
 }

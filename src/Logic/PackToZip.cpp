@@ -66,6 +66,7 @@ public:
         }
         FInput = pipeFds[1];
         std::vector<char*> argv;
+        argv.reserve(AArguments.size() + 1);
         for (const QByteArray& argument : AArguments) {
             argv.push_back(const_cast<char*>(argument.constData()));
         }
@@ -200,7 +201,7 @@ QString ErrorLines(const QByteArray& AOutput)
 QString ArchiverProgram()
 {
     for (const char* name : {"7z", "7zz", "7za"}) {
-        const QString program = QStandardPaths::findExecutable(QLatin1String(name));
+        QString program = QStandardPaths::findExecutable(QLatin1String(name));
         if (!program.isEmpty()) {
             return program;
         }

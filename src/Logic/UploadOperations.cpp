@@ -109,7 +109,7 @@ TUploadOperation::TUploadOperation(TUploadContext AContext, IPtr<IUploadFile> AF
     SetName(StrLib(64));
 }
 
-int TUploadOperation::UploadFile(IPtr<IUploadFile> AFile)
+int TUploadOperation::UploadFile(const IPtr<IUploadFile>& AFile)
 {
     try {
         return SendFile(AFile);
@@ -127,7 +127,7 @@ int TUploadOperation::UploadFile(IPtr<IUploadFile> AFile)
     }
 }
 
-int TUploadOperation::SendFile(IPtr<IUploadFile> AFile)
+int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
 {
     if (WasCancelled()) {
         return ERROR_CANCELLED;
@@ -271,7 +271,7 @@ void TUploadOperation::RecordUpload()
     AddToHistory(FFile);
 }
 
-void TUploadOperation::AddToHistory(IPtr<IUploadFile> AFile)
+void TUploadOperation::AddToHistory(const IPtr<IUploadFile>& AFile)
 {
     if (!FContext.History) {
         return;
@@ -320,7 +320,7 @@ QString TUploadOperation::HistoryThumb(const QString& APath)
                 : IncludeSuffix(FConfig->GetPathAppData(), QStringLiteral("/"))
                     + QStringLiteral("History/");
             QDir().mkpath(folder);
-            const QString name = NewGuidName() + QStringLiteral(".png");
+            QString name = NewGuidName() + QStringLiteral(".png");
             if (ResizeToBox(picture, kThumbBox, kThumbBox).save(folder + name, "PNG")) {
                 return name;
             }

@@ -43,7 +43,7 @@ public:
     // Sends one prepared file to AFile's server and fills UploadResponse: 0 uploaded, -1 the
     // answer was no "<xml" document, -2 the service answered "error", -3 the transfer failed
     // (logged), 14 too large for a guest, 1223 cancelled.
-    int UploadFile(IPtr<IUploadFile> AFile);
+    int UploadFile(const IPtr<IUploadFile>& AFile);
 
 protected:
     // Uploads FFile, records it, puts the link on the clipboard and shows the links; the file at
@@ -52,7 +52,7 @@ protected:
     // Records the finished upload; the file-set operation lists its files instead of the
     // archive.
     virtual void RecordUpload();
-    void AddToHistory(IPtr<IUploadFile> AFile);
+    void AddToHistory(const IPtr<IUploadFile>& AFile);
     // An empty AURL takes the link and the codes from UploadResponse.
     void AddFileToHistory(const QString& APath, const QString& AURL);
 
@@ -60,7 +60,7 @@ protected:
     IPtr<IUploadFile> FFile;
 
 private:
-    int SendFile(IPtr<IUploadFile> AFile);
+    int SendFile(const IPtr<IUploadFile>& AFile);
     QString HistoryThumb(const QString& APath);
 };
 

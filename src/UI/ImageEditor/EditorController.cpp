@@ -315,9 +315,7 @@ void TEditorController::GraphicObjectComplete(TGraphicObj* AObject)
 {
     const bool drawing = FGraphicMode == gmNew;
     int32_t index = -1;
-    if (!drawing) {
-        index = FGraphicObjectList.IndexOf(AObject);
-    } else if (AObject == FNewObject.get()) {
+    if (drawing && AObject == FNewObject.get()) {
         if (AObject->EmptyArea()) {
             FGraveyard.push_back(std::move(FNewObject));
             FGraphicObject = nullptr;
@@ -325,7 +323,7 @@ void TEditorController::GraphicObjectComplete(TGraphicObj* AObject)
             index = FGraphicObjectList.Add(std::move(FNewObject));
         }
     } else {
-        // An object of the list completed by a key while it was not being dragged.
+        // An object of the list: edited, or completed by a key while it was not being dragged.
         index = FGraphicObjectList.IndexOf(AObject);
     }
     if (FGraphic != gtCrop) {

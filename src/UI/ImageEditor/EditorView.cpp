@@ -90,12 +90,12 @@ bool TEditorView::SetScale(float AValue)
 
 float TEditorView::IncScaleValue() const
 {
-    return std::min(FScale + FScaleIncrement / 100.0f, AbsoluteMaxScale);
+    return std::min(FScale + static_cast<float>(FScaleIncrement) / 100.0f, AbsoluteMaxScale);
 }
 
 float TEditorView::DecScaleValue() const
 {
-    return std::max(FScale - FScaleIncrement / 100.0f, AbsoluteMinScale);
+    return std::max(FScale - static_cast<float>(FScaleIncrement) / 100.0f, AbsoluteMinScale);
 }
 
 float TEditorView::FitScaleValue(TFitMode AMode) const
@@ -133,7 +133,9 @@ float TEditorView::WheelZoomIn(float AScale)
     const double s = AScale;
     double next = 0;
     if (s >= 0 && s <= 1.99) {
-        next = double(int32_t(std::trunc(s * 100)) / 25 * 25) / 100 + 0.25;
+        // The percentage is cut down to whole quarters in integers on purpose.
+        const int32_t quarters = int32_t(std::trunc(s * 100)) / 25 * 25;
+        next = double(quarters) / 100 + 0.25;
     } else {
         next = std::trunc(s) + 1;
     }
@@ -145,7 +147,8 @@ float TEditorView::WheelZoomOut(float AScale)
     const double s = AScale;
     double next = 0;
     if (s >= 0 && s <= 2) {
-        next = double(int32_t(std::trunc(s * 100)) / 25 * 25) / 100 - 0.25;
+        const int32_t quarters = int32_t(std::trunc(s * 100)) / 25 * 25;
+        next = double(quarters) / 100 - 0.25;
     } else if (s >= 2.01 && s <= 3) {
         next = 2;
     } else {

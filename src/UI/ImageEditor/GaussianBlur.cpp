@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,6 +18,9 @@ namespace {
 // A box of this width or less keeps every window sum of 8-bit channels, plus half the width
 // for rounding, within 16 bits; the fast path relies on that.
 constexpr int MaxFastBoxWidth = 255;
+// Bytes of two ARGB pixels: one column of an interleaved row pair, or one register's pair of
+// columns; a pointer-sized factor, so that offsets are computed without overflowing int.
+constexpr ptrdiff_t TwoPixels = 8;
 #if defined(__SSE2__)
 constexpr bool HasFastPath = true;
 #else
@@ -123,23 +127,25 @@ inline void Store1(uint8_t* APixel, __m128i AMean)
 void FastBoxPair(const uint8_t* APadded, uint8_t* ATarget, int AWidth, int APad, int ARadius)
 {
     const TBox16 box(2 * ARadius + 1);
-    const uint8_t* first = APadded + 8 * (APad - ARadius);
+    const uint8_t* first = APadded + TwoPixels * (APad - ARadius);
     __m128i sum = _mm_setzero_si128();
     for (int i = 0; i < 2 * ARadius + 1; ++i) {
-        sum = _mm_add_epi16(sum, Load2(first + 8 * i));
+        sum = _mm_add_epi16(sum, Load2(first + TwoPixels * i));
     }
     for (int x = 0; x < AWidth; ++x) {
-        Store2(ATarget + 8 * (APad + x), box.Mean(sum));
-        sum = _mm_add_epi16(
-            sum, _mm_sub_epi16(Load2(first + 8 * (x + 2 * ARadius + 1)), Load2(first + 8 * x)));
+        Store2(ATarget + TwoPixels * (APad + x), box.Mean(sum));
+        sum = _mm_add_epi16(sum,
+                            _mm_sub_epi16(Load2(first + TwoPixels * (x + 2 * ARadius + 1)),
+                                          Load2(first + TwoPixels * x)));
     }
 }
 
 void RepeatEdges(uint8_t* APadded, int AWidth, int APad)
 {
     for (int i = 0; i < APad; ++i) {
-        std::memcpy(APadded + 8 * i, APadded + 8 * APad, 8);
-        std::memcpy(APadded + 8 * (APad + AWidth + i), APadded + 8 * (APad + AWidth - 1), 8);
+        std::memcpy(APadded + TwoPixels * i, APadded + TwoPixels * APad, 8);
+        std::memcpy(APadded + TwoPixels * (APad + AWidth + i),
+                    APadded + TwoPixels * (APad + AWidth - 1), 8);
     }
 }
 
@@ -155,9 +161,9 @@ void FastBlurRows(const QImage& ASource, QImage& ATarget, const std::array<int, 
         const int next = std::min(y + 1, height - 1);
         const auto* top = reinterpret_cast<const uint32_t*>(ASource.constScanLine(y));
         const auto* bottom = reinterpret_cast<const uint32_t*>(ASource.constScanLine(next));
-        auto* pair = reinterpret_cast<uint32_t*>(a.data()) + 2 * pad;
+        auto* pair = reinterpret_cast<uint32_t*>(a.data()) + ptrdiff_t{2} * pad;
         for (int x = 0; x < width; ++x) {
-            pair[2 * x] = top[x];
+            pair[ptrdiff_t{2} * x] = top[x];
             pair[2 * x + 1] = bottom[x];
         }
         uint8_t* source = a.data();
@@ -170,11 +176,11 @@ void FastBlurRows(const QImage& ASource, QImage& ATarget, const std::array<int, 
             FastBoxPair(source, target, width, pad, boxWidth / 2);
             std::swap(source, target);
         }
-        pair = reinterpret_cast<uint32_t*>(source) + 2 * pad;
+        pair = reinterpret_cast<uint32_t*>(source) + ptrdiff_t{2} * pad;
         auto* topOut = reinterpret_cast<uint32_t*>(ATarget.scanLine(y));
         auto* bottomOut = reinterpret_cast<uint32_t*>(ATarget.scanLine(next));
         for (int x = 0; x < width; ++x) {
-            topOut[x] = pair[2 * x];
+            topOut[x] = pair[ptrdiff_t{2} * x];
         }
         if (next != y) {
             for (int x = 0; x < width; ++x) {
@@ -205,10 +211,10 @@ void FastBoxColumns(const QImage& ASource, QImage& ATarget, int ARadius,
     for (int i = -ARadius; i <= ARadius; ++i) {
         const uint8_t* line = rowAt(i);
         for (int p = 0; p < pairs; ++p) {
-            ASums[p].V = _mm_add_epi16(ASums[p].V, Load2(line + 8 * p));
+            ASums[p].V = _mm_add_epi16(ASums[p].V, Load2(line + TwoPixels * p));
         }
         if (odd) {
-            ASums[pairs].V = _mm_add_epi16(ASums[pairs].V, Load1(line + 8 * pairs));
+            ASums[pairs].V = _mm_add_epi16(ASums[pairs].V, Load1(line + TwoPixels * pairs));
         }
     }
     for (int y = 0; y < height; ++y) {
@@ -216,15 +222,16 @@ void FastBoxColumns(const QImage& ASource, QImage& ATarget, int ARadius,
         const uint8_t* incoming = rowAt(y + ARadius + 1);
         const uint8_t* outgoing = rowAt(y - ARadius);
         for (int p = 0; p < pairs; ++p) {
-            Store2(target + 8 * p, box.Mean(ASums[p].V));
+            Store2(target + TwoPixels * p, box.Mean(ASums[p].V));
             ASums[p].V = _mm_add_epi16(
-                ASums[p].V, _mm_sub_epi16(Load2(incoming + 8 * p), Load2(outgoing + 8 * p)));
+                ASums[p].V,
+                _mm_sub_epi16(Load2(incoming + TwoPixels * p), Load2(outgoing + TwoPixels * p)));
         }
         if (odd) {
-            Store1(target + 8 * pairs, box.Mean(ASums[pairs].V));
-            ASums[pairs].V = _mm_add_epi16(
-                ASums[pairs].V,
-                _mm_sub_epi16(Load1(incoming + 8 * pairs), Load1(outgoing + 8 * pairs)));
+            Store1(target + TwoPixels * pairs, box.Mean(ASums[pairs].V));
+            ASums[pairs].V = _mm_add_epi16(ASums[pairs].V,
+                                           _mm_sub_epi16(Load1(incoming + TwoPixels * pairs),
+                                                         Load1(outgoing + TwoPixels * pairs)));
         }
     }
 }

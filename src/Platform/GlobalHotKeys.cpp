@@ -261,11 +261,16 @@ void TGlobalHotKeys::Ungrab(const TGrab& AGrab)
         return;
     }
     xcb_connection_t* connection = FDisplay->Connection.get();
+    std::vector<xcb_void_cookie_t> cookies;
     for (const uint16_t locks : FDisplay->LockVariants()) {
-        xcb_ungrab_key(connection, AGrab.KeyCode, FDisplay->Root,
-                       static_cast<uint16_t>(AGrab.Modifiers | locks));
+        cookies.push_back(xcb_ungrab_key_checked(connection, AGrab.KeyCode, FDisplay->Root,
+                                                 static_cast<uint16_t>(AGrab.Modifiers | locks)));
     }
-    xcb_flush(connection);
+    // Waited for: the combination is free for another connection (another program, or the
+    // settings window's trial) once this returns, not only once the server reads the request.
+    for (const xcb_void_cookie_t cookie : cookies) {
+        const TXcbReply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
+    }
 }
 
 void TGlobalHotKeys::ReadEvents()

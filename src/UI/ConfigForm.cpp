@@ -1280,6 +1280,24 @@ void TConfigForm::Finish()
     }
 }
 
+void TConfigForm::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TCustomDlgForm::keyPressEvent(AEvent);
+}
+
+void TConfigForm::keyReleaseEvent(QKeyEvent* AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape) {
+        AEvent->accept();
+        return;
+    }
+    TCustomDlgForm::keyReleaseEvent(AEvent);
+}
+
 void TConfigForm::closeEvent(QCloseEvent* AEvent)
 {
     Finish();

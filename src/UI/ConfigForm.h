@@ -168,6 +168,10 @@ public:
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
+    // Esc closes the window on its press: a text box keeps the release to itself, and the
+    // release of an Esc that ended a capture must not close the window that comes back.
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void keyReleaseEvent(QKeyEvent* AEvent) override;
 
 private:
     void BuildProfilePage();

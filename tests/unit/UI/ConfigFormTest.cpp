@@ -469,6 +469,20 @@ TEST_F(ConfigFormTest, ClosingTheWindow_Should_StoreTheProxy_WithItsPasswordProt
     EXPECT_EQ(FConfig->GetProxyPort(), 0);
 }
 
+TEST_F(ConfigFormTest, Esc_Should_CloseTheWindowOnItsPress_EvenFromATextBox)
+{
+    FForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    FForm->tcConfig.setCurrentWidget(&FForm->tabProxy);
+    FForm->edtProxyHost.setFocus();
+    QTest::keyPress(&FForm->edtProxyHost, Qt::Key_Escape);
+    EXPECT_FALSE(FForm->isVisible());
+    // The release of an Esc pressed elsewhere (a capture it ended) closes nothing.
+    FForm->show();
+    QTest::keyRelease(FForm.get(), Qt::Key_Escape);
+    EXPECT_TRUE(FForm->isVisible());
+}
+
 TEST_F(ConfigFormTest, SettingsBoxes_Should_ReachTheSettings_AndAutoStartItsEntry)
 {
     FForm->chkSettShowDropZone.setChecked(!FConfig->GetShowDropBox());

@@ -737,11 +737,8 @@ void TConfigForm::ApplyAutoStart()
     if (!FCommands.ApplyAutoStart) {
         return;
     }
-    try {
-        FCommands.ApplyAutoStart(FConfig->GetStartWithWindows());
-    } catch (const std::exception& E) {
-        VxLogException(E, QStringLiteral(" TConfigForm.ApplyAutoStart "));
-    }
+    Guarded(" TConfigForm.ApplyAutoStart ",
+            [this] { FCommands.ApplyAutoStart(FConfig->GetStartWithWindows()); });
 }
 
 void TConfigForm::FillFormatItems()
@@ -1270,11 +1267,7 @@ void TConfigForm::Finish()
         return;
     }
     FFinished = true;
-    try {
-        StoreSettings();
-    } catch (const std::exception& E) {
-        VxLogException(E, QStringLiteral(" TConfigForm.BeforeDestruction "));
-    }
+    Guarded(" TConfigForm.BeforeDestruction ", [this] { StoreSettings(); });
     if (FCommands.HideTaskBarTab) {
         FCommands.HideTaskBarTab();
     }

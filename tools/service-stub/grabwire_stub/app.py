@@ -34,6 +34,11 @@ class App:
     def base_url(self):
         return "http://" + self.cfg.host
 
+    @property
+    def foreign_url(self):
+        """The address of the port that stands for another host."""
+        return f"http://127.0.0.1:{self.cfg.foreign_port}"
+
     def link(self, kind, code):
         return f"{self.base_url}/{kind}/{code}"
 
@@ -67,6 +72,7 @@ class App:
     def describe(self):
         cfg = self.cfg
         return {"host": cfg.host, "http_port": cfg.port, "ftp_port": cfg.ftp_port,
+                "foreign_port": cfg.foreign_port,
                 "guest": cfg.guest, "ftp_user": cfg.effective_ftp_user(),
                 "ftp_password": cfg.ftp_password, "users": sorted(cfg.users),
                 "ftp_accounts": sorted(cfg.ftp_accounts),

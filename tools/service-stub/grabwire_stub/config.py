@@ -28,6 +28,7 @@ class Config:
     host_name: str = LOOPBACK          # host part of the service host as the program sees it
     port: int = 0                      # shared HTTP/FTP port of the service host; 0: free port
     ftp_port: int = 0                  # plain FTP port (users' own FTP servers); 0: free port
+    foreign_port: int = 0              # HTTP port of "another host" for links; 0: free port
     host_has_port: bool = True
     guest: str = DEFAULT_GUEST
     ftp_user: str = ""                 # empty: "anonymous@" + host, known once the port is bound
@@ -86,6 +87,8 @@ def build_parser():
     p.add_argument("--port", type=int, help="shared HTTP/FTP port of the service host (0: free)")
     p.add_argument("--ftp-port", type=int, default=0,
                    help="plain FTP port for the users' own FTP servers (0: free)")
+    p.add_argument("--foreign-port", type=int, default=0,
+                   help="HTTP port that stands for another host named in answers (0: free)")
     p.add_argument("--guest", help="guest account name (default $GRABWIRE_SERVICE_GUEST or guest)")
     p.add_argument("--ftp-user", help="FTP intake user (default $GRABWIRE_SERVICE_FTP_USER "
                                       "or anonymous@ + host)")
@@ -129,6 +132,7 @@ def from_args(argv=None, environ=None):
         cfg.port = args.port
         cfg.host_has_port = True
     cfg.ftp_port = args.ftp_port
+    cfg.foreign_port = args.foreign_port
     if not cfg.host_has_port and not args.ftp_port:
         # The program reaches a host without port on the standard FTP port as well.
         cfg.ftp_port = 21

@@ -14,10 +14,15 @@ KINDS = {
     "raw": {"body", "status", "ctype"},  # the answer is exactly this body
     "status": {"code", "text"},    # the answer has this HTTP status
     "drop": set(),                 # the connection is closed without an answer
+    "huge": {"size", "announce"},  # an answer of size bytes (default 200 MB), as fast as taken
+    "endless": set(),              # an answer that never ends, as fast as taken
+    "trickle": {"interval", "body"},  # the answer (or body) one byte every interval ms
+    "links": {"url", "messageurl", "qrcode"},  # the upload answer names these links instead
 }
 COMMON = {"path", "method", "proto", "count"}
 FTP_KINDS = {"slow"}
-INT_PARAMS = {"rate", "seconds", "at", "delta", "status", "code", "count"}
+INT_PARAMS = {"rate", "seconds", "at", "delta", "status", "code", "count", "size", "announce",
+              "interval"}
 
 
 class FaultError(ValueError):
@@ -67,6 +72,10 @@ def make_fault(values):
         raise FaultError("slow needs a rate above 0")
     if kind == "cut" and values.get("side", "response") not in ("request", "response"):
         raise FaultError("side must be request or response")
+    if kind == "huge" and values.get("size", 1) <= 0:
+        raise FaultError("huge needs a size above 0")
+    if kind == "trickle" and values.get("interval", 1) <= 0:
+        raise FaultError("trickle needs an interval above 0")
     if kind == "status" and not 100 <= values.get("code", 500) <= 599:
         raise FaultError("code must be an HTTP status")
     count = values.pop("count", 1)

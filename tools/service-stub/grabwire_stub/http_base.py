@@ -12,6 +12,7 @@ from urllib.parse import urlsplit
 DEFAULT_FAULT_TEXT = "Service temporarily unavailable"
 DEFAULT_FAULT_MESSAGE = "The service failed on purpose"
 PIECE = 256 * 1024
+HUGE_SIZE = 200_000_000
 
 
 class ClientGone(Exception):
@@ -101,7 +102,8 @@ class StubHandler(BaseHTTPRequestHandler):
             proto="http", method=method, target=target, path=self.split.path,
             query=self.split.query, user_agent=self.headers.get("User-Agent"),
             auth=self.auth.as_log(), headers=dict(self.headers.items()),
-            fault=self.fault.kind if self.fault else None)
+            fault=self.fault.kind if self.fault else None,
+            listener=getattr(self.server, "listener", "service"))
         outcome = self._guard(lambda: self._run(method))
         self.app.log.finish(self.entry_id, outcome, status=self.status,
                             bytes_in=self.bytes_in, bytes_out=self.bytes_out)
@@ -133,6 +135,13 @@ class StubHandler(BaseHTTPRequestHandler):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
             return "dropped"
+        if kind in ("huge", "endless") or (kind == "trickle" and "body" in fault.params):
+            self.drain()
+            if kind == "huge":
+                return self.respond_flood(fault.int("size", HUGE_SIZE), fault.int("announce", 1))
+            if kind == "endless":
+                return self.respond_flood(None, False)
+            return self.respond(200, fault.text("body").encode(), "text/xml; charset=utf-8")
         if kind in ("hang", "notxml", "raw", "status", "error"):
             self.drain()
             if kind == "hang":
@@ -253,6 +262,7 @@ class StubHandler(BaseHTTPRequestHandler):
         throttle = Throttle(fault.int("rate", 1)) if kind == "slow" else None
         if throttle:
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 8192)
+        trickle = fault.int("interval", 500) / 1000.0 if kind == "trickle" else None
         self.status = status
         try:
             self.send_response(status)
@@ -261,10 +271,12 @@ class StubHandler(BaseHTTPRequestHandler):
             for name, value in headers:
                 self.send_header(name, value)
             self.end_headers()
-            piece = throttle.piece if throttle else PIECE
+            piece = 1 if trickle else throttle.piece if throttle else PIECE
             for data in chunks:
                 for start in range(0, len(data), piece):
                     block = data[start:start + piece]
+                    if trickle and self.bytes_out > 0:
+                        time.sleep(trickle)
                     if cut_at is not None and self.bytes_out + len(block) >= cut_at:
                         self.wfile.write(block[:cut_at - self.bytes_out])
                         self.bytes_out = cut_at
@@ -275,6 +287,33 @@ class StubHandler(BaseHTTPRequestHandler):
                     self.bytes_out += len(block)
                     if throttle:
                         throttle.pace(len(block))
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            raise ClientGone() from None
+        return None
+
+    def respond_flood(self, total, announce):
+        """An answer of total bytes (None: without end) that looks like the start of an XML
+        document, written as fast as the program takes it; with announce its length is in the
+        header, otherwise it ends when the connection closes."""
+        self.status = 200
+        self.close_connection = True
+        block = b"x" * PIECE
+        try:
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml; charset=utf-8")
+            if total is not None and announce:
+                self.send_header("Content-Length", str(total))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            head = b"<xml><url>"[:total]
+            self.wfile.write(head)
+            self.bytes_out += len(head)
+            while total is None or self.bytes_out < total:
+                n = PIECE if total is None else min(PIECE, total - self.bytes_out)
+                self.wfile.write(block[:n])
+                self.bytes_out += n
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError):
             raise ClientGone() from None

@@ -112,9 +112,16 @@ def _accept(h, app, auth, parts, record):
         is_image = guessed in IMAGE_TYPES
     record.update(code=code, url=url)
     folders = "" if auth.guest else "\t".join(app.accounts.folders(owner))
+    links = {"url": url, "qrcode": f"{app.base_url}/qr/{code}.png",
+             "messageurl": f"{app.base_url}/members.html"}
+    if h.fault and h.fault.kind == "links":
+        # The upload is kept as usual; only the links the answer names are the fault's.
+        for key, value in h.fault.params.items():
+            links[key] = value.replace("{code}", code).replace("{base}", app.base_url) \
+                .replace("{foreign}", app.foreign_url)
     return answers.upload_answer(
-        code=code, url=url, qrcode=f"{app.base_url}/qr/{code}.png",
+        code=code, url=links["url"], qrcode=links["qrcode"],
         templates=answers.code_templates(link, link, name, details["title"], is_image),
-        folders=folders, message=app.upload_message, messageurl=f"{app.base_url}/members.html",
+        folders=folders, message=app.upload_message, messageurl=links["messageurl"],
         socialurl=app.link("v", code), history=f"{app.base_url}/members.html",
         version="1")

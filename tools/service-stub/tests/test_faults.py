@@ -190,9 +190,97 @@ class FaultsTest(unittest.TestCase):
         ftp.storbinary("STOR /pub/fast.bin", io.BytesIO(b"f" * 60000))
         self.assertLess(time.monotonic() - start, 0.4)
 
+    def test_huge_answers_are_sent_only_as_far_as_the_client_reads(self):
+        for announce in (1, 0):
+            with self.subTest(announce=announce):
+                self.stub.control("reset")
+                self.stub.arm("huge", announce=announce, path=FOLDERS)
+                conn = self.conn()
+                conn.request("GET", FOLDERS, headers={"Authorization": basic(*TESTER)})
+                sock = conn.sock   # an answer without length takes the socket over
+                resp = conn.getresponse()
+                self.assertEqual(resp.getheader("Content-Length"),
+                                 "200000000" if announce else None)
+                self.assertEqual(resp.read(10), b"<xml><url>")
+                self.assertEqual(len(resp.read(1_000_000)), 1_000_000)
+                sock.shutdown(socket.SHUT_RDWR)
+                conn.close()
+                entry = self.entry(FOLDERS)
+                self.assertEqual((entry["fault"], entry["outcome"]), ("huge", "client-closed"))
+                self.assertLess(entry["bytes_out"], 100_000_000)
+
+    def test_a_small_huge_answer_is_complete(self):
+        self.stub.arm("huge", size=300_000, method="POST")
+        resp = self.stub.upload(upload_fields())
+        self.assertEqual(len(resp.body), 300_000)
+        self.assertTrue(resp.body.startswith(b"<xml><url>xxx"))
+        self.assertEqual(self.stub.control("uploads"), [])
+
+    def test_an_endless_answer_goes_on_until_the_client_closes(self):
+        self.stub.arm("endless")
+        conn = self.conn()
+        conn.request("GET", VERSION)
+        sock = conn.sock
+        resp = conn.getresponse()
+        self.assertIsNone(resp.getheader("Content-Length"))
+        read = 0
+        while read < 5_000_000:
+            read += len(resp.read(262144))
+        sock.shutdown(socket.SHUT_RDWR)
+        conn.close()
+        entry = self.entry(VERSION)
+        self.assertEqual((entry["fault"], entry["outcome"]), ("endless", "client-closed"))
+        self.assertGreaterEqual(entry["bytes_out"], 5_000_000)
+
+    def test_a_trickling_answer_sends_one_byte_per_interval(self):
+        # The real answer, then a given body: both complete, byte by byte.
+        self.stub.arm("trickle", interval=20, path=VERSION)
+        self.assertTrue(self.stub.request(VERSION).text.startswith("<xml><version>"))
+        self.stub.arm("trickle", interval=150, body="<xml/>", path=VERSION)
+        start = time.monotonic()
+        self.assertEqual(self.stub.request(VERSION).body, b"<xml/>")
+        self.assertGreaterEqual(time.monotonic() - start, 0.7)   # five pauses between six bytes
+        self.assertEqual(self.entry(VERSION)["fault"], "trickle")
+
+    def test_a_client_leaving_a_trickle_is_seen(self):
+        self.stub.arm("trickle", interval=100, path=VERSION)
+        conn = self.conn()
+        conn.request("GET", VERSION)
+        resp = conn.getresponse()
+        self.assertEqual(resp.read(3), b"<xm")
+        conn.sock.shutdown(socket.SHUT_RDWR)
+        conn.close()
+        entry = self.entry(VERSION)
+        self.assertEqual(entry["outcome"], "client-closed")
+        self.assertLess(entry["bytes_out"], len(self.stub.request(VERSION).body))
+
+    def test_links_replace_the_answers_links_and_the_foreign_port_serves_them(self):
+        self.stub.arm("links", method="POST", url="javascript:alert(1)",
+                      qrcode="{foreign}/qr/{code}.png", messageurl="file:///etc/passwd")
+        root = ET.fromstring(self.stub.upload(upload_fields()).body)
+        self.assertEqual(root.findtext("url"), "javascript:alert(1)")
+        self.assertEqual(root.findtext("messageurl"), "file:///etc/passwd")
+        code = root.findtext("code")
+        foreign = self.stub.ready["foreign"]
+        self.assertEqual(root.findtext("qrcode"), f"http://{foreign}/qr/{code}.png")
+        # The upload itself is kept as usual.
+        self.assertEqual(self.stub.control("uploads")[-1]["result"], "ok")
+        self.assertEqual(self.stub.control("config")["foreign_port"],
+                         int(foreign.rsplit(":", 1)[1]))
+
+        conn = http.client.HTTPConnection(*foreign.split(":"), timeout=10)
+        self.addCleanup(conn.close)
+        conn.request("GET", f"/qr/{code}.png", headers={"Authorization": basic(*TESTER)})
+        self.assertTrue(conn.getresponse().read().startswith(b"\x89PNG"))
+        entry = self.entry(f"/qr/{code}.png")
+        self.assertEqual((entry["listener"], entry["auth"]["present"]), ("foreign", True))
+        self.assertEqual(self.entry("/upload/")["listener"], "service")
+
     def test_bad_fault_requests_are_refused(self):
         for params in [{"kind": "nonsense"}, {"kind": "slow"}, {"kind": "cut", "side": "x"},
-                       {"kind": "hang", "proto": "ftp"}, {"kind": "drop", "count": "x"}]:
+                       {"kind": "hang", "proto": "ftp"}, {"kind": "drop", "count": "x"},
+                       {"kind": "huge", "size": "0"}, {"kind": "trickle", "interval": "0"},
+                       {"kind": "links", "body": "x"}]:
             resp = self.stub.request("/_stub/fault?" + "&".join(f"{k}={v}"
                                                                  for k, v in params.items()))
             self.assertEqual(resp.status, 400, params)

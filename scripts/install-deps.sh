@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     build-essential cmake ninja-build ccache pkg-config git clang-format clang-tidy
+    # the fuzz targets' compiler and libFuzzer (scripts/fuzz.sh)
+    clang-14 libclang-rt-14-dev
     # libraries
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libpugixml-dev libpcre2-dev libpng-dev

@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace grabwire {
 
 namespace {
@@ -24,7 +26,8 @@ QString QueryValue(const QString& AValue)
 
 void LogAnswer(const char* APrefix, const QString& AAnswer)
 {
-    VxLog(QString::fromLatin1(APrefix) + QStringLiteral("\r\n") + MaskSecrets(AAnswer));
+    VxLog(QString::fromLatin1(APrefix) + QStringLiteral("\r\n")
+          + AnswerForLog(MaskSecrets(AAnswer)));
 }
 
 QString DecodeXmlEntities(QString AText)
@@ -156,7 +159,7 @@ int TGetPromoOperation::DoExecute()
     }
     IPtr<TPromoData> promo = MakeIntf<TPromoData>();
     TObjectPersist::FromXMLString(promo.get(), answer);
-    const QByteArray picture = HTTPClient().Get(promo->GetImageURL());
+    const QByteArray picture = FetchPicture(promo->GetImageURL());
     QImage image;
     if (!image.loadFromData(picture)) {
         throw EConvertError(QStringLiteral("The banner picture of \"%1\" cannot be read")
@@ -259,6 +262,10 @@ int TDownloadFileOperation::DoExecute()
 {
     PrepareHTTP();
     HTTPClient().PreemptiveAuth = false;
+    // The installer may be large and the line slow: no deadline while it keeps coming, and
+    // room for a wrong size to be seen as such, but not for an answer without end.
+    HTTPClient().RequestTimeoutMs = 0;
+    HTTPClient().MaxAnswerBytes = static_cast<int64_t>(std::max(FSize, 0)) + Limits.MaxAnswerBytes;
     QByteArray data;
     try {
         data = HTTPClient().Get(FURL);

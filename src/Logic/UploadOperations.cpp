@@ -83,6 +83,23 @@ int64_t SizeOfPath(const QString& APath)
     return std::max<int64_t>(FileSizeOf(APath), 0);
 }
 
+// The first link of the answer that is no web address; empty when all are. The set's first
+// line carries a note after its link, and each further line is one file's link.
+QString RefusedLinkOf(TUploadResponse& AResponse)
+{
+    QStringList links;
+    for (const QString& line : AResponse.GetURL().split(u'\n')) {
+        links << line.trimmed().section(u' ', 0, 0);
+    }
+    links << AResponse.GetMessageURL().trimmed() << AResponse.GetQRCode().trimmed();
+    for (const QString& link : links) {
+        if (!link.isEmpty() && !IsWebAddress(link)) {
+            return link;
+        }
+    }
+    return {};
+}
+
 TFormField TextField(const char* AName, const QString& AValue, bool AUtf8)
 {
     TFormField field;
@@ -204,7 +221,8 @@ int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
     QString answer
         = DecodeAnswer(HTTPClient().PostMultipart(server->GetBaseURL() + server->GetURL(), fields));
     answer.remove(QChar(0));
-    VxLog(QStringLiteral("TWebOperation.UploadFile.Response: \r\n") + MaskSecrets(answer));
+    VxLog(QStringLiteral("TWebOperation.UploadFile.Response: \r\n")
+          + AnswerForLog(MaskSecrets(answer)));
     if (WasCancelled()) {
         return ERROR_CANCELLED;
     }
@@ -219,6 +237,16 @@ int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
         SetInfo(Response().GetMessageStr());
         return -2;
     }
+    // The links go to the clipboard, the history and the browser: a "file:" or "javascript:"
+    // link there would let the answer reach into the user's desktop.
+    if (const QString refused = RefusedLinkOf(Response()); !refused.isEmpty()) {
+        VxLog(QStringLiteral("TWebOperation.UploadFile: the answer's link \"%1\" is no web "
+                             "address; the upload is not kept")
+                  .arg(refused.left(200)));
+        FLinkRefused = true;
+        SetInfo(StrLibFormat(LinkRefusedText, {refused.left(100)}));
+        return UPLOAD_LINK_REFUSED;
+    }
     FConfig->SetUploadFolders(Response().GetFolders());
     if (WasCancelled()) {
         return ERROR_CANCELLED;
@@ -227,7 +255,8 @@ int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
     if (!qrCode.isEmpty()) {
         try {
             QImage picture;
-            if (!picture.loadFromData(HTTPClient().Get(qrCode))) {
+            // Wherever the answer points, the account's credentials do not go with it.
+            if (!picture.loadFromData(FetchPicture(qrCode))) {
                 throw EConvertError(
                     QStringLiteral("The QR code picture of \"%1\" cannot be read").arg(qrCode));
             }
@@ -237,6 +266,11 @@ int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
         }
     }
     return 0;
+}
+
+QString TUploadOperation::GetResultURL()
+{
+    return FLinkRefused ? QString() : TWebOperation::GetResultURL();
 }
 
 // --- the common frame ---------------------------------------------------------------------
@@ -251,7 +285,7 @@ int TUploadOperation::ExecuteFrame()
         return result;
     }
     SetName(StrLib(73));
-    RecordUpload();
+    // The link reaches the user before anything is written here: a full disk must not cost it.
     const QString url = Response().GetURL();
     if (!url.isEmpty()) {
         SetClipboardText(url);
@@ -263,7 +297,23 @@ int TUploadOperation::ExecuteFrame()
         const IPtr<ILinksPresenter> links = FContext.Links;
         Synchronize([&links, &response] { links->ShowLinks(response); });
     }
+    try {
+        RecordUpload();
+    } catch (const std::exception& E) {
+        VxLogException(E, QStringLiteral(" TUploadOperation.RecordUpload "));
+        FHistoryFailure = StrLibFormat(HistoryNotRecordedText, {ExceptionMessage(E)});
+    }
     return 0;
+}
+
+void TUploadOperation::DoComplete(int AExitCode)
+{
+    TWebOperation::DoComplete(AExitCode);
+    // After the success, as a message of its own, so the success's balloon and its link come
+    // first.
+    if (!FHistoryFailure.isEmpty()) {
+        ReportError(QStringLiteral("History"), FHistoryFailure);
+    }
 }
 
 void TUploadOperation::RecordUpload()
@@ -313,12 +363,7 @@ QString TUploadOperation::HistoryThumb(const QString& APath)
     if (ContainsAny(ext, {"bmp", "png", "jpg", "jpeg", "gif"})) {
         QImage picture;
         if (picture.load(APath)) {
-            // The thumbnails lie beside the history file.
-            const auto* history = dynamic_cast<TUploadHistory*>(FContext.History.get());
-            const QString folder = history
-                ? history->HistoryFolder()
-                : IncludeSuffix(FConfig->GetPathAppData(), QStringLiteral("/"))
-                    + QStringLiteral("History/");
+            const QString folder = ThumbFolder();
             QDir().mkpath(folder);
             QString name = NewGuidName() + QStringLiteral(".png");
             if (ResizeToBox(picture, kThumbBox, kThumbBox).save(folder + name, "PNG")) {
@@ -332,15 +377,32 @@ QString TUploadOperation::HistoryThumb(const QString& APath)
     return QStringLiteral("_Other.png");
 }
 
+QString TUploadOperation::ThumbFolder() const
+{
+    // The thumbnails lie beside the history file.
+    const auto* history = dynamic_cast<TUploadHistory*>(FContext.History.get());
+    return history ? history->HistoryFolder()
+                   : IncludeSuffix(FConfig->GetPathAppData(), QStringLiteral("/"))
+            + QStringLiteral("History/");
+}
+
 void TUploadOperation::AddFileToHistory(const QString& APath, const QString& AURL)
 {
     const int64_t size = SizeOfPath(APath);
     const QString thumb = HistoryThumb(APath);
     const QString name = QFileInfo(APath).fileName();
-    if (AURL.isEmpty()) {
-        FContext.History->AddResponse(UploadResponse(), thumb, Now(), {}, name, size);
-    } else {
-        FContext.History->AddUpload(Now(), AURL, thumb, {}, name, size);
+    try {
+        if (AURL.isEmpty()) {
+            FContext.History->AddResponse(UploadResponse(), thumb, Now(), {}, name, size);
+        } else {
+            FContext.History->AddUpload(Now(), AURL, thumb, {}, name, size);
+        }
+    } catch (...) {
+        // A thumbnail of our own that no entry names is only clutter.
+        if (thumb.startsWith(u'{')) {
+            QFile::remove(ThumbFolder() + thumb);
+        }
+        throw;
     }
 }
 
@@ -360,10 +422,14 @@ int TUploadFileOperation::DoExecute()
 
 QString TUploadFilesOperation::GetResultURL()
 {
+    if (FLinkRefused) {
+        return {};
+    }
     const QString url = Response().GetURL();
     const qsizetype blank = url.indexOf(u' ');
     if (blank >= 0) {
-        return url.left(blank);
+        const QString link = url.left(blank);
+        return IsWebAddress(link) ? link : QString();
     }
     return TUploadOperation::GetResultURL();
 }

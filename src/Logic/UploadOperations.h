@@ -21,6 +21,13 @@ constexpr int UPLOAD_NOT_SENT = -3;
 constexpr int UPLOAD_NOT_PACKED = -4;
 // The text of a file set that could not be packed: the path's name and what failed.
 constexpr int PackFailedText = 2040;
+// Exit code of an upload whose answer named a link that is no web address (http or https);
+// nothing of it is recorded, copied or shown.
+constexpr int UPLOAD_LINK_REFUSED = -5;
+// The reason of such an upload's failure: the link.
+constexpr int LinkRefusedText = 2042;
+// The message of an upload that went through but could not be recorded in the history: why.
+constexpr int HistoryNotRecordedText = 2043;
 
 // What an upload works with besides its request: the settings, the history it records into,
 // the localizer whose language the form names, and the links window (may be empty: then no
@@ -39,16 +46,22 @@ public:
     TUploadOperation(TUploadContext AContext, IPtr<IUploadFile> AFile);
 
     IPtr<IUploadFile> File() const { return FFile; }
+    // No link at all once the answer named one that is no web address.
+    QString GetResultURL() override;
 
     // Sends one prepared file to AFile's server and fills UploadResponse: 0 uploaded, -1 the
     // answer was no "<xml" document, -2 the service answered "error", -3 the transfer failed
-    // (logged), 14 too large for a guest, 1223 cancelled.
+    // (logged), -5 the answer named a link that is no web address, 14 too large for a guest,
+    // 1223 cancelled.
     int UploadFile(const IPtr<IUploadFile>& AFile);
 
 protected:
-    // Uploads FFile, records it, puts the link on the clipboard and shows the links; the file at
-    // FFile's path when the frame starts is deleted whatever happens.
+    // Uploads FFile, puts the link on the clipboard, shows the links and records the upload; the
+    // file at FFile's path when the frame starts is deleted whatever happens. A record that
+    // cannot be written is logged and told once the operation has completed: the upload still
+    // succeeded.
     int ExecuteFrame();
+    void DoComplete(int AExitCode) override;
     // Records the finished upload; the file-set operation lists its files instead of the
     // archive.
     virtual void RecordUpload();
@@ -58,10 +71,16 @@ protected:
 
     TUploadContext FContext;
     IPtr<IUploadFile> FFile;
+    // The answer named a link that is no web address: none of its links is offered.
+    bool FLinkRefused = false;
 
 private:
     int SendFile(const IPtr<IUploadFile>& AFile);
     QString HistoryThumb(const QString& APath);
+    QString ThumbFolder() const;
+
+    // Why the upload could not be recorded; empty when it was.
+    QString FHistoryFailure;
 };
 
 // A captured picture, written to a temporary file by the send window.

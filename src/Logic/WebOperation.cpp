@@ -14,8 +14,18 @@ namespace {
 constexpr int kHTTPConnectTimeoutMs = 30000;
 constexpr int kFTPConnectTimeoutMs = 3000;
 constexpr qint64 kUpdateIntervalMs = 40;
+constexpr qsizetype kLoggedAnswerChars = 4096;
 
 } // namespace
+
+QString AnswerForLog(const QString& AAnswer)
+{
+    if (AAnswer.size() <= kLoggedAnswerChars) {
+        return AAnswer;
+    }
+    return AAnswer.left(kLoggedAnswerChars)
+        + QStringLiteral("\r\n[... the answer goes on: %1 characters in all]").arg(AAnswer.size());
+}
 
 TProxySettings ProxyOf(IConfig& AConfig)
 {
@@ -41,6 +51,7 @@ TWebOperation::~TWebOperation()
 {
     std::lock_guard lock(FClientsLock);
     FHTTPClient.reset();
+    FPictureClient.reset();
     FFTPClient.reset();
 }
 
@@ -52,20 +63,39 @@ IPtr<IUploadResponse> TWebOperation::UploadResponse() const
 QString TWebOperation::GetResultURL()
 {
     QString url = FUploadResponse->GetURL();
-    if (!url.isEmpty()) {
-        return url;
+    if (url.isEmpty()) {
+        url = FUploadResponse->GetMessageURL();
     }
-    return FUploadResponse->GetMessageURL();
+    // The link is offered to the browser (the balloon's click): only a web address will do.
+    return IsWebAddress(url.section(u'\n', 0, 0).trimmed().section(u' ', 0, 0)) ? url : QString();
 }
 
-void TWebOperation::PrepareHTTP()
+namespace {
+
+// A client with the program's name, the proxy and the limits, without credentials.
+std::unique_ptr<THttpClient> PlainClient(IWebClientEvents* AEvents, IConfig& AConfig,
+                                         const TTransferLimits& ALimits)
 {
-    auto client = std::make_unique<THttpClient>(static_cast<IWebClientEvents*>(this));
+    auto client = std::make_unique<THttpClient>(AEvents);
     TFileVersion version;
     GetAppVersion(version);
     client->UserAgent = QStringLiteral("GrabwyreUTF") + VersionToStr(version);
     client->ConnectTimeoutMs = kHTTPConnectTimeoutMs;
-    client->Proxy = ProxyOf(*FConfig);
+    client->Proxy = ProxyOf(AConfig);
+    client->MaxAnswerBytes = ALimits.MaxAnswerBytes;
+    client->RequestTimeoutMs = ALimits.QueryTimeoutMs;
+    client->AnswerTimeoutMs = ALimits.AnswerTimeoutMs;
+    client->StallTimeoutS = ALimits.StallTimeoutS;
+    return client;
+}
+
+} // namespace
+
+void TWebOperation::PrepareHTTP()
+{
+    auto client = PlainClient(static_cast<IWebClientEvents*>(this), *FConfig, Limits);
+    // The account's credentials are for the service's own address only.
+    client->CredentialsOrigin = QStringLiteral("http://") + ServiceConfig().Host + u'/';
     QString user = ServiceConfig().Guest;
     QString password = user;
     if (FConfig->GetGRWUserActive()) {
@@ -82,6 +112,7 @@ void TWebOperation::PrepareFTP()
 {
     auto client = std::make_unique<TFtpClient>(static_cast<IWebClientEvents*>(this));
     client->ConnectTimeoutMs = kFTPConnectTimeoutMs;
+    client->StallTimeoutS = Limits.StallTimeoutS;
     client->Proxy = ProxyOf(*FConfig);
     client->Host = FUploadServer->GetURL();
     client->Passive = FUploadServer->GetPassive();
@@ -118,6 +149,22 @@ TFtpClient& TWebOperation::FTPClient()
     return *FFTPClient;
 }
 
+QByteArray TWebOperation::FetchPicture(const QString& AURL)
+{
+    // No events: the picture's bytes are no progress of the operation's transfer.
+    auto client = PlainClient(nullptr, *FConfig, Limits);
+    client->MaxAnswerBytes = Limits.MaxPictureBytes;
+    THttpClient* picture = client.get();
+    {
+        std::lock_guard lock(FClientsLock);
+        FPictureClient = std::move(client);
+    }
+    if (WasCancelled()) {
+        picture->Abort();
+    }
+    return picture->Get(AURL);
+}
+
 bool TWebOperation::FTPConnected() const
 {
     std::lock_guard lock(FClientsLock);
@@ -144,6 +191,9 @@ void TWebOperation::Cancel()
         if (FHTTPClient && FHTTPClient->Connected()) {
             VxLog(QStringLiteral("Cancel HTTP upload"));
             FHTTPClient->Abort();
+        }
+        if (FPictureClient) {
+            FPictureClient->Abort();
         }
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TWebOperation.Cancel "));

@@ -16,6 +16,19 @@ namespace grabwire {
 // The proxy of the settings, with its credentials only when it asks for them.
 TProxySettings ProxyOf(IConfig& AConfig);
 
+// The limits every request of an operation keeps; nothing an outside server sends may hold an
+// operation, or its queue, for long or fill the memory.
+struct TTransferLimits {
+    int64_t MaxAnswerBytes = 1048576; // a document of the service
+    int64_t MaxPictureBytes = 4194304; // a QR code or banner picture
+    int QueryTimeoutMs = 30000; // a whole query or picture fetch
+    int AnswerTimeoutMs = 60000; // an upload's answer, once the file is sent
+    int StallTimeoutS = 60; // any transfer that moves nothing
+};
+
+// The first few KiB of an answer, for the log, with a note of its full length when it is cut.
+QString AnswerForLog(const QString& AAnswer);
+
 // The base of every network operation: it owns the answer of the service, the destination and
 // the HTTP and FTP clients, prepares the clients from the settings, turns their transfer
 // notifications into progress and closes their connections when it is cancelled.
@@ -33,6 +46,9 @@ public:
     int64_t ProgressMax() const { return FProgressMax; }
     int64_t ProgressCount() const { return FProgressCount; }
 
+    // Set before the operation runs.
+    TTransferLimits Limits;
+
 protected:
     // Each call replaces the client of its kind by a fresh one, on the operation thread.
     void PrepareHTTP();
@@ -42,6 +58,9 @@ protected:
 
     THttpClient& HTTPClient();
     TFtpClient& FTPClient();
+    // Fetches a picture that an answer names, with a client of its own that carries no
+    // credentials at all; raises EWebClientError on failure.
+    QByteArray FetchPicture(const QString& AURL);
     bool FTPConnected() const;
     TUploadResponse& Response() { return *FUploadResponse; }
 
@@ -65,6 +84,7 @@ private:
     // Guards the clients against Cancel, which closes them from the main thread.
     mutable std::mutex FClientsLock;
     std::unique_ptr<THttpClient> FHTTPClient;
+    std::unique_ptr<THttpClient> FPictureClient;
     std::unique_ptr<TFtpClient> FFTPClient;
 };
 

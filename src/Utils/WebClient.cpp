@@ -9,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace grabwire {
 
 namespace {
@@ -25,20 +28,6 @@ CURL* Curl(void* AHandle)
     return static_cast<CURL*>(AHandle);
 }
 
-size_t AppendToBuffer(char* AData, size_t ASize, size_t ACount, void* ABuffer)
-{
-    const size_t bytes = ASize * ACount;
-    static_cast<QByteArray*>(ABuffer)->append(AData, static_cast<qsizetype>(bytes));
-    return bytes;
-}
-
-size_t WriteToDevice(char* AData, size_t ASize, size_t ACount, void* ADevice)
-{
-    const size_t bytes = ASize * ACount;
-    const auto n = static_cast<qint64>(bytes);
-    return static_cast<QIODevice*>(ADevice)->write(AData, n) == n ? bytes : 0;
-}
-
 size_t ReadFromDevice(char* ABuffer, size_t ASize, size_t ACount, void* ADevice)
 {
     const size_t bytes = ASize * ACount;
@@ -46,7 +35,65 @@ size_t ReadFromDevice(char* ABuffer, size_t ASize, size_t ACount, void* ADevice)
     return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
 }
 
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Seconds as a short text: "60", "1.5".
+QString SecondsText(int AMilliseconds)
+{
+    return QString::number(AMilliseconds / 1000.0, 'g', 4);
+}
+
+struct TCurlUrlDeleter {
+    void operator()(CURLU* AUrl) const { curl_url_cleanup(AUrl); }
+};
+
+// Scheme, host and port of AText as libcurl itself reads the address it connects to; empty
+// when it is no address.
+QString OriginOf(const QString& AText)
+{
+    const std::unique_ptr<CURLU, TCurlUrlDeleter> url(curl_url());
+    if (!url
+        || curl_url_set(url.get(), CURLUPART_URL, AText.toUtf8().constData(), 0) != CURLUE_OK) {
+        return {};
+    }
+    const auto part = [&url](CURLUPart APart, unsigned int AFlags) {
+        char* text = nullptr;
+        if (curl_url_get(url.get(), APart, &text, AFlags) != CURLUE_OK || text == nullptr) {
+            return QString();
+        }
+        const QString result = QString::fromUtf8(text).toLower();
+        curl_free(text);
+        return result;
+    };
+    const QString scheme = part(CURLUPART_SCHEME, 0);
+    const QString host = part(CURLUPART_HOST, 0);
+    const QString port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (scheme.isEmpty() || host.isEmpty()) {
+        return {};
+    }
+    return scheme + QStringLiteral("://") + host + u':' + port;
+}
+
 } // namespace
+
+bool IsWebAddress(const QString& AText)
+{
+    const QUrl url(AText.trimmed(), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+bool SameOrigin(const QString& AFirst, const QString& ASecond)
+{
+    const QString first = OriginOf(AFirst);
+    return !first.isEmpty() && first == OriginOf(ASecond);
+}
 
 struct TCurlCallbacks {
     // Every socket the handle opens is recorded, so Abort can shut it down from another thread.
@@ -83,7 +130,26 @@ struct TCurlCallbacks {
             return 1;
         }
         client->ReportProgress(ADownTotal, ADownNow, AUpTotal, AUpNow);
-        return 0;
+        return client->AnswerOverdue(ADownNow, AUpTotal, AUpNow) ? 1 : 0;
+    }
+
+    // Takes the answer up to the sink's limit; a larger one ends the transfer there.
+    static size_t WriteAnswer(char* AData, size_t ASize, size_t ACount, void* ASink)
+    {
+        auto* sink = static_cast<TCurlClient::TAnswerSink*>(ASink);
+        const size_t bytes = ASize * ACount;
+        const auto n = static_cast<int64_t>(bytes);
+        if (sink->Limit > 0 && sink->Received + n > sink->Limit) {
+            sink->Refused = true;
+            return 0;
+        }
+        sink->Received += n;
+        if (sink->Buffer != nullptr) {
+            sink->Buffer->append(AData, static_cast<qsizetype>(n));
+        } else if (sink->Device != nullptr && sink->Device->write(AData, n) != n) {
+            return 0;
+        }
+        return bytes;
     }
 };
 
@@ -119,9 +185,9 @@ void TCurlClient::ResetOptions()
     // Larger pieces for large uploads: fewer rounds through the callbacks per megabyte.
     curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutMs));
-    // A connection that stalls completely for a minute is given up.
+    // A connection that stalls completely is given up.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(StallTimeoutS));
 }
 
 void TCurlClient::ApplyProxy(bool ATunnel)
@@ -191,29 +257,75 @@ void TCurlClient::ReportProgress(int64_t ADownTotal, int64_t ADownNow, int64_t A
     }
 }
 
-void TCurlClient::Perform(TWorkMode AFirstMode)
+bool TCurlClient::AnswerOverdue(int64_t ADownNow, int64_t AUpTotal, int64_t AUpNow)
+{
+    if (FAnswerDeadlineMs <= 0) {
+        return false;
+    }
+    const int64_t now = SteadyMs();
+    if (FBodySentAtMs < 0) {
+        // The body is gone once all of it is out, or once the answer has begun.
+        if (!((AUpTotal > 0 && AUpNow >= AUpTotal) || ADownNow > 0)) {
+            return false;
+        }
+        FBodySentAtMs = now;
+    }
+    FAnswerOverdue = now - FBodySentAtMs > FAnswerDeadlineMs;
+    return FAnswerOverdue;
+}
+
+void TCurlClient::Perform(TWorkMode AFirstMode, TAnswerSink* ASink, TDeadlines ADeadlines)
 {
     if (FAborted) {
         throw EWebClientError(QStringLiteral("Connection closed"));
     }
+    CURL* curl = Curl(FHandle);
+    if (ASink != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TCurlCallbacks::WriteAnswer);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, ASink);
+        // An announced length above the limit is refused before any of the body is read.
+        if (ASink->Limit > 0) {
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(ASink->Limit));
+        }
+    }
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(ADeadlines.TotalMs, 0)));
+    FAnswerDeadlineMs = ADeadlines.AnswerMs;
+    FBodySentAtMs = -1;
+    FAnswerOverdue = false;
     FErrorBuffer[0] = '\0';
     FExpectWrite = AFirstMode == wmWrite;
     FWriting = false;
     FReading = false;
     FLastCount = -1;
-    const CURLcode rc = curl_easy_perform(Curl(FHandle));
+    const CURLcode rc = curl_easy_perform(curl);
     if (FEvents != nullptr && (FReading || FWriting)) {
         FEvents->IdWorkEnd(FReading ? wmRead : wmWrite);
     }
     FReading = FWriting = false;
-    if (rc != CURLE_OK) {
-        if (FAborted) {
-            throw EWebClientError(QStringLiteral("Connection closed"));
-        }
-        const QString detail = QString::fromUtf8(FErrorBuffer);
-        throw EWebClientError(detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(rc))
-                                               : detail);
+    if (rc == CURLE_OK) {
+        return;
     }
+    if (FAborted) {
+        throw EWebClientError(QStringLiteral("Connection closed"));
+    }
+    if (ASink != nullptr && (ASink->Refused || rc == CURLE_FILESIZE_EXCEEDED)) {
+        throw EWebClientError(QStringLiteral("The answer is larger than %1 bytes and was not read")
+                                  .arg(ASink->Limit));
+    }
+    if (FAnswerOverdue) {
+        throw EWebClientError(QStringLiteral("No complete answer within %1 s after the request")
+                                  .arg(SecondsText(FAnswerDeadlineMs)));
+    }
+    QString detail = QString::fromUtf8(FErrorBuffer);
+    if (detail.isEmpty()) {
+        detail = QString::fromUtf8(curl_easy_strerror(rc));
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT && ADeadlines.TotalMs > 0) {
+        throw EWebClientError(QStringLiteral("The request was not complete within %1 s (%2)")
+                                  .arg(SecondsText(ADeadlines.TotalMs), detail));
+    }
+    throw EWebClientError(detail);
 }
 
 // --- HTTP ---------------------------------------------------------------------------------
@@ -227,7 +339,9 @@ void THttpClient::Prepare(const QString& AURL)
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (!BasicUser.isEmpty() || !BasicPassword.isEmpty()) {
+    // Credentials are for the service alone: any other address named in an answer is asked
+    // without them.
+    if ((!BasicUser.isEmpty() || !BasicPassword.isEmpty()) && SameOrigin(AURL, CredentialsOrigin)) {
         const QByteArray user = BasicUser.toUtf8();
         const QByteArray password = BasicPassword.toUtf8();
         const unsigned long methods
@@ -256,9 +370,10 @@ QByteArray THttpClient::Get(const QString& AURL)
 {
     Prepare(AURL);
     QByteArray body;
-    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEFUNCTION, &AppendToBuffer);
-    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEDATA, &body);
-    Perform(wmRead);
+    TAnswerSink sink;
+    sink.Buffer = &body;
+    sink.Limit = MaxAnswerBytes;
+    Perform(wmRead, &sink, GetDeadlines());
     CheckStatus(Handle());
     return body;
 }
@@ -266,9 +381,10 @@ QByteArray THttpClient::Get(const QString& AURL)
 int64_t THttpClient::GetToDevice(const QString& AURL, QIODevice& ATarget)
 {
     Prepare(AURL);
-    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEFUNCTION, &WriteToDevice);
-    curl_easy_setopt(Curl(Handle()), CURLOPT_WRITEDATA, &ATarget);
-    Perform(wmRead);
+    TAnswerSink sink;
+    sink.Device = &ATarget;
+    sink.Limit = MaxAnswerBytes;
+    Perform(wmRead, &sink, GetDeadlines());
     CheckStatus(Handle());
     curl_off_t length = -1;
     curl_easy_getinfo(Curl(Handle()), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
@@ -318,9 +434,10 @@ QByteArray THttpClient::PostMultipart(const QString& AURL, const std::vector<TFo
     }
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime.get());
     QByteArray body;
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &AppendToBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    Perform(wmWrite);
+    TAnswerSink sink;
+    sink.Buffer = &body;
+    sink.Limit = MaxAnswerBytes;
+    Perform(wmWrite, &sink, {0, AnswerTimeoutMs});
     CheckStatus(Handle());
     return body;
 }

@@ -36,6 +36,12 @@ private:
 
 enum TWorkMode { wmRead, wmWrite };
 
+// Whether AText is an address a browser may be given: an http or https link with a host.
+bool IsWebAddress(const QString& AText);
+// Whether two addresses name the same origin: scheme, host and port (the scheme's default
+// port when none is written), as libcurl reads them.
+bool SameOrigin(const QString& AFirst, const QString& ASecond);
+
 // What the clients report about a transfer, on the thread that runs it: the start with the
 // announced size (0 when unknown), the bytes moved so far, the end.
 class IWebClientEvents {
@@ -73,12 +79,30 @@ public:
     bool Connected() const;
 
     int ConnectTimeoutMs = 30000;
+    // A transfer that moves no byte for this long is given up.
+    int StallTimeoutS = 60;
     TProxySettings Proxy;
 
 protected:
+    // Where the answer of a request goes and how much of it is taken.
+    struct TAnswerSink {
+        QByteArray* Buffer = nullptr;
+        QIODevice* Device = nullptr;
+        int64_t Limit = 0; // 0: no limit
+        int64_t Received = 0;
+        bool Refused = false;
+    };
+    // Deadlines of a request; 0: none.
+    struct TDeadlines {
+        int TotalMs = 0; // the whole request
+        int AnswerMs = 0; // the answer, counted from the moment the request body was sent
+    };
+
     // Runs the prepared request; raises EWebClientError on failure. AFirstMode wmWrite: a
-    // request body is sent (and reported) before the answer is read.
-    void Perform(TWorkMode AFirstMode);
+    // request body is sent (and reported) before the answer is read. With ASink the answer goes
+    // there, refused (and the transfer ended) once it passes the sink's limit.
+    void Perform(TWorkMode AFirstMode, TAnswerSink* ASink, TDeadlines ADeadlines);
+    void Perform(TWorkMode AFirstMode) { Perform(AFirstMode, nullptr, TDeadlines{}); }
     void ResetOptions();
     void* Handle() const { return FHandle; }
     void ApplyProxy(bool ATunnel);
@@ -86,6 +110,8 @@ protected:
 private:
     friend struct TCurlCallbacks;
     void ReportProgress(int64_t ADownTotal, int64_t ADownNow, int64_t AUpTotal, int64_t AUpNow);
+    // True when the answer phase of the running request has outlasted its deadline.
+    bool AnswerOverdue(int64_t ADownNow, int64_t AUpTotal, int64_t AUpNow);
 
     void* FHandle = nullptr;
     IWebClientEvents* FEvents;
@@ -97,6 +123,11 @@ private:
     bool FWriting = false;
     bool FReading = false;
     int64_t FLastCount = -1;
+    // The answer deadline of the running request: its length, when the body was sent (ms of
+    // the steady clock, -1: not yet) and whether it passed.
+    int FAnswerDeadlineMs = 0;
+    int64_t FBodySentAtMs = -1;
+    bool FAnswerOverdue = false;
     char FErrorBuffer[256]{};
 };
 
@@ -118,8 +149,21 @@ public:
     QString UserAgent;
     QString BasicUser;
     QString BasicPassword;
+    // An address of the only origin the credentials go to (scheme, host and port, e.g.
+    // "http://host:port/"); another origin is asked without them, and with none set they go
+    // nowhere.
+    QString CredentialsOrigin;
     // Credentials go with the first request; otherwise only when the server asks for them.
     bool PreemptiveAuth = true;
+
+    // The service's answers are small documents: a larger answer is refused as it arrives
+    // (0: no limit).
+    int64_t MaxAnswerBytes = 1048576;
+    // A Get must be complete within this time (0: no limit).
+    int RequestTimeoutMs = 30000;
+    // Once a posted body is sent, its answer must be complete within this time (0: no limit);
+    // the body itself may take as long as it keeps moving.
+    int AnswerTimeoutMs = 60000;
 
     QByteArray Get(const QString& AURL);
     // Streams the answer into ATarget; returns the size the server announced (-1: none).
@@ -128,6 +172,7 @@ public:
 
 private:
     void Prepare(const QString& AURL);
+    TDeadlines GetDeadlines() const { return {RequestTimeoutMs, 0}; }
 };
 
 class TFtpClient : public TCurlClient {

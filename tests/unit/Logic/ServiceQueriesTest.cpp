@@ -299,6 +299,81 @@ TEST_F(ServiceQueriesTest, LoginSocial_Should_EndWithMinusThree_When_TheKeyIsUnk
     EXPECT_FALSE(outcome.Info.isEmpty());
 }
 
+struct THostileQuery {
+    const char* Name;
+    const char* Fault;
+    const char* Said; // what the failure must name
+};
+
+class HostileQueries : public ServiceQueriesTest,
+                       public ::testing::WithParamInterface<THostileQuery> { };
+
+TEST_P(HostileQueries, AnAnswerWithoutBounds_Should_EndTheQuerySoon_WithAClearError)
+{
+    FStub->Control(QString::fromLatin1(GetParam().Fault));
+    SignIn(QStringLiteral("tester"), QStringLiteral("secret"));
+    FConfig->SetUploadFolders(QStringLiteral("Kept"));
+    auto operation = std::make_unique<TGetFoldersOperation>(FConfig);
+    // Small limits, so the test takes seconds.
+    operation->Limits.QueryTimeoutMs = 1500;
+    const TOutcome outcome = Run(std::move(operation));
+    EXPECT_EQ(outcome.ExitCode, -1);
+    EXPECT_TRUE(outcome.Exception.contains(QString::fromUtf8(GetParam().Said)))
+        << outcome.Exception.toStdString();
+    EXPECT_EQ(FConfig->GetUploadFolders(), QStringLiteral("Kept"));
+    const QJsonObject request = LastRequest();
+    EXPECT_EQ(request[QStringLiteral("outcome")].toString(), QStringLiteral("client-closed"));
+    EXPECT_LT(request[QStringLiteral("bytes_out")].toDouble(), 50e6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostileQueries,
+    ::testing::Values(THostileQuery{"Huge", "/_stub/fault?kind=huge",
+                                    "The answer is larger than 1048576 bytes"},
+                      THostileQuery{"HugeWithoutLength", "/_stub/fault?kind=huge&announce=0",
+                                    "The answer is larger than 1048576 bytes"},
+                      THostileQuery{"Endless", "/_stub/fault?kind=endless",
+                                    "The answer is larger than 1048576 bytes"},
+                      THostileQuery{"Trickle", "/_stub/fault?kind=trickle&interval=500",
+                                    "The request was not complete within 1.5 s"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(ServiceQueriesTest, ALongAnswer_Should_ReachTheLogOnlyInItsFirstKilobytes)
+{
+    FStub->Control(QStringLiteral("/_stub/fault?kind=huge&size=300000"));
+    Run(std::make_unique<TGetFoldersOperation>(FConfig));
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("TGetFoldersOperation.DoExecute.sResponse: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("300000 characters in all")));
+    EXPECT_LT(log.size(), 20000);
+}
+
+TEST_F(ServiceQueriesTest, ADownloadFromAnotherHost_Should_NeverGetTheAccountsCredentials)
+{
+    // The other host asks for credentials, as the service's own pages do.
+    SignIn(QStringLiteral("tester"), QStringLiteral("secret"));
+    const int foreign = FStub->Control(QStringLiteral("/_stub/config"))
+                            .object()[QStringLiteral("foreign_port")]
+                            .toInt();
+    ASSERT_GT(foreign, 0);
+    QTemporaryDir dir;
+    const TOutcome outcome = Run(std::make_unique<TDownloadFileOperation>(
+        FConfig, QStringLiteral("http://127.0.0.1:%1/upload/?mode=getfolders").arg(foreign),
+        dir.filePath(QStringLiteral("file")), 10));
+    EXPECT_NE(outcome.ExitCode, 0);
+    const QJsonArray requests = Requests();
+    ASSERT_FALSE(requests.isEmpty());
+    for (const QJsonValue& value : requests) {
+        const QJsonObject request = value.toObject();
+        EXPECT_EQ(request[QStringLiteral("listener")].toString(), QStringLiteral("foreign"));
+        EXPECT_FALSE(
+            request[QStringLiteral("auth")].toObject()[QStringLiteral("present")].toBool());
+    }
+    // The service's own address still gets them.
+    ASSERT_EQ(Run(std::make_unique<TGetFoldersOperation>(FConfig)).ExitCode, 0);
+    EXPECT_TRUE(LastRequest()[QStringLiteral("auth")].toObject()[QStringLiteral("ok")].toBool());
+}
+
 TEST(ServiceAnswers, FolderListOf_Should_TakeTheFirstChildsText)
 {
     EXPECT_EQ(FolderListOf(QStringLiteral("<xml><folders>A\tB</folders></xml>")),

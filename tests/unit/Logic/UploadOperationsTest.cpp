@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QUuid>
 
 #include <atomic>
@@ -66,6 +67,8 @@ QByteArray Fetch(const QString& AURL)
     TNoEvents events;
     THttpClient client(&events);
     client.PreemptiveAuth = false;
+    // Whole uploads come back, larger than any answer of the service.
+    client.MaxAnswerBytes = 0;
     return client.Get(AURL);
 }
 
@@ -248,6 +251,34 @@ protected:
         return QDir(FConfig->GetPathTemp()).entryList(QDir::Files | QDir::Hidden);
     }
     QString HistoryFolder() const { return FConfig->GetPathAppData() + QStringLiteral("History/"); }
+    QString Log() const
+    {
+        return QString::fromUtf8(test::ReadAll(FLogDir.filePath(QStringLiteral("Test.log.log"))));
+    }
+    // Arms a fault of the stand-in; every value is encoded, so links and bodies go as they are.
+    void Arm(const QString& AKind, const std::vector<std::pair<const char*, QString>>& AParams)
+    {
+        QString query = QStringLiteral("/_stub/fault?kind=") + AKind;
+        for (const auto& [name, value] : AParams) {
+            query += u'&' + QLatin1String(name) + u'='
+                + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        }
+        const QJsonObject armed = FStub->Control(query).object();
+        ASSERT_TRUE(armed.contains(QStringLiteral("armed"))) << query.toStdString();
+    }
+    // The stand-in's log of HTTP requests whose target starts with APrefix.
+    QList<QJsonObject> RequestsTo(const QString& APrefix) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonValue& value :
+             FStub->Control(QStringLiteral("/_stub/requests?wait=10")).array()) {
+            const QJsonObject entry = value.toObject();
+            if (entry[QStringLiteral("target")].toString().startsWith(APrefix)) {
+                found << entry;
+            }
+        }
+        return found;
+    }
 
     test::TServiceStub* FStub = nullptr;
     QTemporaryDir FLogDir;
@@ -793,6 +824,192 @@ TEST_F(UploadOperationsTest, AFailedQrCodeFetch_Should_NotFailTheUpload)
     EXPECT_EQ(FHistory->Items(0)->GetThumb(), QStringLiteral("_Text.png"));
     EXPECT_TRUE(FLinks->Shown.empty()); // silent mode
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// --- a hostile service -------------------------------------------------------------------
+
+TEST_F(UploadOperationsTest, AQrCodeOnAnotherHost_Should_BeFetchedWithoutTheAccountsCredentials)
+{
+    SignIn();
+    Arm(QStringLiteral("links"),
+        {{"method", QStringLiteral("POST")},
+         {"qrcode", QStringLiteral("{foreign}/qr/{code}.png")}});
+    const QString picture = TempFile(QStringLiteral(".png"), Png(60, 40));
+    const TOutcome outcome = Run(std::make_unique<TUploadImageOperation>(
+        Context(), Request(ServiceServer(), picture, QStringLiteral("clip.png"))));
+    ASSERT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString() << outcome.Info.toStdString();
+    // The other host served the picture, and saw no credentials; the service saw them.
+    EXPECT_FALSE(outcome.Response->GetQRCodeImg().isNull());
+    const QList<QJsonObject> qr = RequestsTo(QStringLiteral("/qr/"));
+    ASSERT_EQ(qr.size(), 1);
+    EXPECT_EQ(qr[0][QStringLiteral("listener")].toString(), QStringLiteral("foreign"));
+    EXPECT_FALSE(qr[0][QStringLiteral("auth")].toObject()[QStringLiteral("present")].toBool());
+    EXPECT_FALSE(
+        qr[0][QStringLiteral("headers")].toObject().contains(QStringLiteral("Authorization")));
+    const QList<QJsonObject> upload = RequestsTo(QStringLiteral("/upload/"));
+    ASSERT_EQ(upload.size(), 1);
+    EXPECT_TRUE(upload[0][QStringLiteral("auth")].toObject()[QStringLiteral("ok")].toBool());
+    EXPECT_EQ(GetClipboardText(), outcome.Response->GetURL());
+    EXPECT_EQ(int32_t(FHistory->Count()), 1);
+}
+
+struct TLinkCase {
+    const char* Name;
+    const char* Element; // the answer's element the stand-in replaces
+    const char* Link;
+    bool Extract; // a set of two files, each with its own link
+};
+
+class RefusedLinks : public UploadOperationsTest,
+                     public ::testing::WithParamInterface<TLinkCase> { };
+
+TEST_P(RefusedLinks, ALinkThatIsNoWebAddress_Should_FailTheUpload_KeepingNothingOfIt)
+{
+    const QString link = QString::fromUtf8(GetParam().Link);
+    Arm(QStringLiteral("links"), {{"method", QStringLiteral("POST")}, {GetParam().Element, link}});
+    const QString before = QStringLiteral("what the user copied before");
+    SetClipboardText(before);
+    std::unique_ptr<TUploadOperation> operation;
+    QString file;
+    if (GetParam().Extract) {
+        IPtr<TUploadFile> request = Request(ServiceServer(),
+                                            UserFile(QStringLiteral("a.txt"), "a") + u'\r'
+                                                + UserFile(QStringLiteral("b.txt"), "b"),
+                                            QString());
+        request->SetNeedExtract(true);
+        operation
+            = std::make_unique<TUploadFilesOperation>(Context(), IPtr<IUploadFile>(request.get()));
+    } else {
+        file = TempFile(QStringLiteral(".txt"), "text");
+        operation = std::make_unique<TUploadFileOperation>(
+            Context(), Request(ServiceServer(), file, QStringLiteral("clip.txt")));
+    }
+    const TOutcome outcome = Run(std::move(operation));
+
+    EXPECT_EQ(outcome.ExitCode, UPLOAD_LINK_REFUSED) << outcome.Exception.toStdString();
+    const QString refused = GetParam().Extract ? link.section(u'\n', -1) : link;
+    EXPECT_EQ(outcome.Info,
+              StrLib(83) + QStringLiteral("\r\n\r\n") + StrLibFormat(LinkRefusedText, {refused}));
+    EXPECT_FALSE(StrLibFormat(LinkRefusedText, {refused}).isEmpty());
+    // Neither recorded, copied, shown, nor offered to the balloon's click.
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+    EXPECT_EQ(GetClipboardText(), before);
+    EXPECT_TRUE(FLinks->Shown.empty());
+    EXPECT_TRUE(outcome.ResultURL.isEmpty()) << outcome.ResultURL.toStdString();
+    EXPECT_TRUE(Log().contains(QStringLiteral("is no web address"))) << Log().toStdString();
+    EXPECT_TRUE(file.isEmpty() || !QFile::exists(file));
+    EXPECT_TRUE(TempFolderFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, RefusedLinks,
+    ::testing::Values(TLinkCase{"JavaScript", "url", "javascript:alert(document.cookie)", false},
+                      TLinkCase{"LocalFile", "url", "file:///etc/passwd", false},
+                      TLinkCase{"MessageOnAShare", "messageurl", "smb://evil.test/share", false},
+                      TLinkCase{"QrCodeOnDisk", "qrcode", "file:///tmp/qr.png", false},
+                      TLinkCase{"OneFileOfASet", "url",
+                                "{base}/g/{code} (2 files)\n{base}/f/{code}\njavascript:alert(1)",
+                                true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+struct THostileCase {
+    const char* Name;
+    const char* Kind;
+    std::vector<std::pair<const char*, QString>> Params;
+    const char* Said; // what the log must name of the failure
+};
+
+class HostileAnswers : public UploadOperationsTest,
+                       public ::testing::WithParamInterface<THostileCase> { };
+
+TEST_P(HostileAnswers, AnAnswerWithoutBounds_Should_FailTheUploadSoon_KeepingNothing)
+{
+    auto params = GetParam().Params;
+    params.emplace_back("method", QStringLiteral("POST"));
+    Arm(QString::fromLatin1(GetParam().Kind), params);
+    const QString file = TempFile(QStringLiteral(".txt"), "text");
+    auto operation = std::make_unique<TUploadFileOperation>(
+        Context(), Request(ServiceServer(), file, QStringLiteral("clip.txt")));
+    // Small limits, so the test takes seconds.
+    operation->Limits.AnswerTimeoutMs = 1500;
+    const TOutcome outcome = Run(std::move(operation));
+
+    EXPECT_EQ(outcome.ExitCode, UPLOAD_NOT_SENT) << outcome.Exception.toStdString();
+    EXPECT_EQ(outcome.Info, StrLib(83));
+    EXPECT_TRUE(Log().contains(QString::fromUtf8(GetParam().Said))) << Log().toStdString();
+    EXPECT_EQ(int32_t(FHistory->Count()), 0);
+    EXPECT_TRUE(FLinks->Shown.empty());
+    EXPECT_FALSE(QFile::exists(file));
+    // The program closed the connection long before the answer's end.
+    const QList<QJsonObject> upload = RequestsTo(QStringLiteral("/upload/"));
+    ASSERT_EQ(upload.size(), 1);
+    EXPECT_EQ(upload[0][QStringLiteral("outcome")].toString(), QStringLiteral("client-closed"));
+    EXPECT_LT(upload[0][QStringLiteral("bytes_out")].toDouble(), 50e6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, HostileAnswers,
+    ::testing::Values(
+        THostileCase{"Huge", "huge", {}, "The answer is larger than 1048576 bytes"},
+        THostileCase{"HugeWithoutLength",
+                     "huge",
+                     {{"announce", QStringLiteral("0")}},
+                     "The answer is larger than 1048576 bytes"},
+        THostileCase{"Endless", "endless", {}, "The answer is larger than 1048576 bytes"},
+        THostileCase{
+            "Trickle", "trickle", {}, "No complete answer within 1.5 s after the request"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST_F(UploadOperationsTest, ALongAnswer_Should_ReachTheLogOnlyInItsFirstKilobytes)
+{
+    Arm(QStringLiteral("huge"),
+        {{"method", QStringLiteral("POST")}, {"size", QStringLiteral("300000")}});
+    const QString file = TempFile(QStringLiteral(".txt"), "text");
+    Run(std::make_unique<TUploadFileOperation>(
+        Context(), Request(ServiceServer(), file, QStringLiteral("clip.txt"))));
+    const QString log = Log();
+    EXPECT_TRUE(log.contains(QStringLiteral("TWebOperation.UploadFile.Response: ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("300000 characters in all")))
+        << log.left(300).toStdString();
+    EXPECT_LT(log.size(), 20000);
+}
+
+TEST_F(UploadOperationsTest, AHistoryThatCannotBeWritten_Should_NotCostTheLink)
+{
+    // The history file's place is taken by a folder: no save can replace it.
+    ASSERT_TRUE(QDir().mkpath(HistoryFolder() + QStringLiteral("UploadHistory.xml")));
+    const QString picture = TempFile(QStringLiteral(".png"), Png(90, 60));
+    auto operation = std::make_unique<TUploadImageOperation>(
+        Context(), Request(ServiceServer(), picture, QStringLiteral("clip.png")));
+    std::mutex lock;
+    QStringList told;
+    operation->OnError = [&](TOperation*, const QString&, const QString& AText) {
+        std::lock_guard guard(lock);
+        told << AText;
+    };
+    const TOutcome outcome = Run(std::move(operation));
+
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Exception.toStdString();
+    EXPECT_TRUE(outcome.Exception.isEmpty()) << outcome.Exception.toStdString();
+    EXPECT_EQ(outcome.Name, StrLib(73));
+    EXPECT_EQ(outcome.Info, StrLib(80));
+    const QString url = outcome.Response->GetURL();
+    EXPECT_TRUE(url.startsWith(FStub->URL(QStringLiteral("/f/"))));
+    EXPECT_EQ(GetClipboardText(), url);
+    EXPECT_EQ(FLinks->Shown.size(), 1u);
+    EXPECT_EQ(outcome.ResultURL, url);
+    // Told on its own, and logged.
+    {
+        std::lock_guard guard(lock);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(StrLibFormat(HistoryNotRecordedText, {QString()})))
+            << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QStringLiteral("UploadHistory.xml")));
+    }
+    EXPECT_TRUE(Log().contains(QStringLiteral(" TUploadOperation.RecordUpload ")));
+    // No thumbnail is left without an entry, and the picture is gone.
+    EXPECT_EQ(QDir(HistoryFolder()).entryList(QDir::Files), QStringList());
+    EXPECT_FALSE(QFile::exists(picture));
 }
 
 } // namespace

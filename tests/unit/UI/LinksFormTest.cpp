@@ -4,6 +4,7 @@
 #include "UI/LinksForm.h"
 
 #include "Classes/Config.h"
+#include "Platform/WebBrowser.h"
 #include "Classes/UploadRequest.h"
 #include "UI/WebPages.h"
 #include "UrlCatcher.h"
@@ -83,6 +84,55 @@ TEST_F(LinksFormTest, TheQrCode_Should_OpenTheLinkWithoutItsTail)
     QCoreApplication::sendEvent(&form->imgQRCode, &release);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     EXPECT_EQ(opened, QUrl(QStringLiteral("http://host.test/f/abc")));
+}
+
+TEST(OpenInBrowser, AnythingButAWebAddress_Should_BeRefused_WithoutReachingAHandler)
+{
+    QStringList opened;
+    TUrlCatcher catcher([&](const QUrl& AUrl) { opened << AUrl.toString(); });
+    const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
+                              QStringLiteral("file"), QStringLiteral("javascript"),
+                              QStringLiteral("smb")};
+    for (const QString& scheme : schemes) {
+        QDesktopServices::setUrlHandler(scheme, &catcher, "Open");
+    }
+    const struct {
+        const char* Link;
+        bool Opens;
+    } cases[] = {
+        {"http://host.test/f/abc", true},
+        {"https://host.test/f/abc?x=1", true},
+        {"javascript:alert(document.cookie)", false},
+        {"file:///etc/passwd", false},
+        {"smb://evil.test/share", false},
+        {"http:///no-host", false},
+    };
+    for (const auto& one : cases) {
+        opened.clear();
+        const QUrl url(QString::fromUtf8(one.Link));
+        EXPECT_EQ(OpenInBrowser(url), one.Opens) << one.Link;
+        EXPECT_EQ(opened, one.Opens ? QStringList{url.toString()} : QStringList()) << one.Link;
+        EXPECT_EQ(IsBrowserLink(url), one.Opens) << one.Link;
+    }
+    for (const QString& scheme : schemes) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
+}
+
+TEST_F(LinksFormTest, TheQrCode_Should_NotOpenALinkThatIsNoWebAddress)
+{
+    QStringList opened;
+    TUrlCatcher catcher([&](const QUrl& AUrl) { opened << AUrl.toString(); });
+    QDesktopServices::setUrlHandler(QStringLiteral("javascript"), &catcher, "Open");
+    const auto answer = MakeIntf<TUploadResponse>();
+    answer->SetURL(QStringLiteral("javascript:alert(1)"));
+    const auto form = MakeForm<TLinksForm>(FConfig);
+    form->SetUploadResponse(answer);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form->imgQRCode, &release);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("javascript"));
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u' ').toStdString();
 }
 
 TEST_F(LinksFormTest, TheCheckBox_Should_SwitchTheWindowsOff_OnlyWhenChecked)

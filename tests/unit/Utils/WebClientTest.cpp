@@ -87,6 +87,7 @@ TEST_F(WebClientTest, Get_Should_SendTheUserAgentAndBasicCredentialsWithTheFirst
     client.UserAgent = QStringLiteral("GrabwyreUTF1.0.0.1");
     client.BasicUser = QStringLiteral("677565737");
     client.BasicPassword = QStringLiteral("ABC");
+    client.CredentialsOrigin = GServers->HttpURL(QStringLiteral("/"));
     const QString answer
         = QString::fromUtf8(client.Get(GServers->HttpURL(QStringLiteral("/echo"))));
     EXPECT_TRUE(answer.contains(QStringLiteral("User-Agent: GrabwyreUTF1.0.0.1\n")));
@@ -203,6 +204,106 @@ TEST_F(WebClientTest, GetToDevice_Should_StreamTheAnswer_AndGiveTheAnnouncedSize
     buffer.open(QIODevice::WriteOnly);
     EXPECT_EQ(client.GetToDevice(GServers->HttpURL(QStringLiteral("/bytes/5000")), buffer), 5000);
     EXPECT_EQ(buffer.data(), QByteArray(5000, 'b'));
+}
+
+TEST_F(WebClientTest, Credentials_Should_GoOnlyToTheirOwnOrigin)
+{
+    const QString port = GServers->HttpURL({}).section(u':', -1);
+    const struct {
+        const char* Name;
+        QString Origin;
+        QString Address;
+        bool Sent;
+    } cases[] = {
+        {"SameOrigin", GServers->HttpURL(QStringLiteral("/")),
+         GServers->HttpURL(QStringLiteral("/echo")), true},
+        // The same server by another name is another origin.
+        {"OtherHostName", GServers->HttpURL(QStringLiteral("/")),
+         QStringLiteral("http://localhost:%1/echo").arg(port), false},
+        {"NoOrigin", QString(), GServers->HttpURL(QStringLiteral("/echo")), false},
+        // A user name in the address does not make it the origin's.
+        {"UserInfoLookalike", QStringLiteral("http://localhost:%1/").arg(port),
+         QStringLiteral("http://localhost:%1@127.0.0.1:%1/echo").arg(port), false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Name);
+        THttpClient client(nullptr);
+        client.BasicUser = QStringLiteral("6775657374");
+        client.BasicPassword = QStringLiteral("6775657374");
+        client.CredentialsOrigin = one.Origin;
+        const QString answer = QString::fromUtf8(client.Get(one.Address));
+        EXPECT_TRUE(answer.contains(QStringLiteral("Host: ")));
+        EXPECT_EQ(
+            answer.contains(QStringLiteral("Authorization: Basic ")
+                            + QString::fromLatin1(QByteArray("6775657374:6775657374").toBase64())),
+            one.Sent)
+            << answer.toStdString();
+    }
+}
+
+TEST(WebAddresses, SameOrigin_Should_CompareSchemeHostAndPort)
+{
+    const struct {
+        const char* First;
+        const char* Second;
+        bool Same;
+    } cases[] = {
+        {"http://grabwire.test/", "http://grabwire.test/upload/?mode=getfolders", true},
+        {"http://grabwire.test/", "http://GRABWIRE.test:80/qr/a.png", true},
+        {"http://grabwire.test:8080/", "http://grabwire.test/", false},
+        {"http://grabwire.test/", "https://grabwire.test/", false},
+        {"http://grabwire.test/", "http://grabwire.test.evil/", false},
+        {"http://grabwire.test/", "http://evil.test/?http://grabwire.test/", false},
+        {"http://grabwire.test/", "not an address", false},
+        {"", "", false},
+    };
+    for (const auto& one : cases) {
+        EXPECT_EQ(SameOrigin(QString::fromUtf8(one.First), QString::fromUtf8(one.Second)), one.Same)
+            << one.First << " " << one.Second;
+    }
+}
+
+TEST(WebAddresses, IsWebAddress_Should_TakeOnlyHttpAndHttpsLinksWithAHost)
+{
+    for (const char* good : {"http://grabwire.test/f/abc", "https://grabwire.test/f/abc?x=1",
+                             "HTTP://grabwire.test/", " http://127.0.0.1:8080/g/x "}) {
+        EXPECT_TRUE(IsWebAddress(QString::fromUtf8(good))) << good;
+    }
+    for (const char* bad : {"javascript:alert(document.cookie)", "file:///etc/passwd",
+                            "smb://host/share", "ftp://host/file", "data:text/html,<b>x</b>",
+                            "http:///no-host", "/f/abc", "", "grabwire.test/f/abc"}) {
+        EXPECT_FALSE(IsWebAddress(QString::fromUtf8(bad))) << bad;
+    }
+}
+
+TEST_F(WebClientTest, AnAnswerAboveTheLimit_Should_BeRefusedClearly)
+{
+    THttpClient client(nullptr);
+    client.MaxAnswerBytes = 100000;
+    try {
+        client.Get(GServers->HttpURL(QStringLiteral("/bytes/300000")));
+        FAIL() << "no error";
+    } catch (const EWebClientError& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("larger than 100000 bytes")))
+            << E.Message().toStdString();
+    }
+    // Up to the limit the answer is whole.
+    EXPECT_EQ(client.Get(GServers->HttpURL(QStringLiteral("/bytes/100000"))).size(), 100000);
+}
+
+TEST_F(WebClientTest, AGetThatTrickles_Should_EndAtItsDeadline)
+{
+    // The server sends a byte every 100 ms, which no stall rule would ever catch.
+    THttpClient client(nullptr);
+    client.RequestTimeoutMs = 700;
+    try {
+        client.Get(GServers->HttpURL(QStringLiteral("/slow")));
+        FAIL() << "no error";
+    } catch (const EWebClientError& E) {
+        EXPECT_TRUE(E.Message().contains(QStringLiteral("not complete within 0.7 s")))
+            << E.Message().toStdString();
+    }
+    EXPECT_FALSE(client.Connected());
 }
 
 class FtpClientTest : public WebClientTest, public ::testing::WithParamInterface<bool> { };

@@ -77,7 +77,16 @@ max_len=$(max_len_of "$target") || { echo "unknown target: $target (see --list)"
 build "fuzz_$target"
 
 scratch=$(mktemp -d "/tmp/grabwire-fuzz-$target-XXXXXX")
-mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/tmp"
+mkdir -p "$scratch/corpus" "$scratch/artifacts"
+# The files the targets write and read each run go to memory where it can be had: every save
+# of the program syncs its file, which on a disk would cost more than the rest of the run.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    files=$(mktemp -d "/dev/shm/grabwire-fuzz-$target-XXXXXX")
+else
+    files="$scratch/tmp"
+    mkdir -p "$files"
+fi
+trap 'rm -rf "$files"' EXIT
 cp -r "tests/fuzz/corpus/$target/." "$scratch/corpus/"
 echo "fuzz: $target for ${seconds}s, max_len $max_len, scratch $scratch"
 
@@ -85,8 +94,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 status=0
-# The targets' own files (their XDG folders) live under the scratch folder too.
-TMPDIR="$scratch/tmp" nice -n 19 "build-fuzz/bin/fuzz_$target" \
+TMPDIR="$files" nice -n 19 "build-fuzz/bin/fuzz_$target" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$scratch/artifacts/" "$scratch/corpus" \
     2>&1 | tee "$scratch/fuzz.log" || status=$?

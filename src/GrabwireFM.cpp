@@ -1,6 +1,7 @@
 // The program: forwards its arguments to a running instance, keeps to one instance per user,
 // creates the process-wide objects in order, runs the event loop and shuts down in order.
 
+#include "Classes/Config.h"
 #include "Classes/LegacySettingsImport.h"
 #include "Logic/AppThreads.h"
 #include "Logic/Engine.h"
@@ -22,6 +23,7 @@
 #include "UI/WebPages.h"
 #include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
+#include "Utils/FileUtils.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
@@ -64,7 +66,8 @@ QStringList CommandLineArguments(int argc, char** argv)
 void ForwardArguments(const QStringList& AArgs)
 {
     const QString temp = ProgramTempFolder();
-    QDir().mkpath(temp);
+    MakePrivateFolder(ProgramDataFolder());
+    MakePrivateFolder(temp);
     try {
         AppendForwardedArguments(SendToFileName(temp), AArgs);
     } catch (const Exception& E) {
@@ -251,6 +254,17 @@ void ImportOldSettings(TGrabwireEngine& AEngine, TMainWindows& AWindows)
     AWindows.Settings->Show();
 }
 
+// The user's settings could not be read: they learn where the file went, once, at this start.
+void TellOfDamagedSettings(TGrabwireEngine& AEngine, TGRWDropBoxForm& ADropBox)
+{
+    auto* config = dynamic_cast<TGrabwireConfig*>(AEngine.Config().get());
+    const QString aside = config != nullptr ? config->DamagedFileAside() : QString();
+    if (!aside.isEmpty()) {
+        ADropBox.TrayTipError(StrLibFormat(SettingsKeptAsideText, {aside}),
+                              QStringLiteral("Grabwire"), QString());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -279,9 +293,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     const QString dataFolder = ProgramDataFolder();
-    QDir().mkpath(dataFolder);
+    MakePrivateFolder(dataFolder);
     SetVxLogger(MakeIntf<TVxLogger>(dataFolder, QStringLiteral("Grabwire.log"), false, true,
                                     kLogSizeLimit));
+    // Only this instance uses the folder now: what is there was left by a run that was killed.
+    if (const int stale = RemoveStaleTemporaryFiles(ProgramTempFolder()); stale > 0) {
+        VxLog(QStringLiteral("Removed %d stale temporary files"), {stale});
+    }
     IPtr<TGrabwireEngine> engine;
     try {
         QApplication::setApplicationName(kAppTitle);
@@ -300,9 +318,13 @@ int main(int argc, char** argv)
     const std::unique_ptr<TMainWindows> windows = CreateWindows(*engine);
     TGRWDropBoxForm* dropBox = windows->DropBox.get();
     dropBox->ShowZone();
+    TellOfDamagedSettings(*engine, *dropBox);
     engine->CheckUpdates(false, true);
     dropBox->ShowWelcome();
 
+    // Lives until main returns: a signal during the shutdown below then finds it still caught.
+    TTerminationSignals signals;
+    QObject::connect(&signals, &TTerminationSignals::Terminate, &app, &QApplication::quit);
     int exitCode = 0;
     {
         TInstanceServer server;
@@ -312,8 +334,6 @@ int main(int argc, char** argv)
         if (!server.Listen(InstanceSocketName(kAppTitle))) {
             VxLog(QStringLiteral("Instance channel not available"));
         }
-        TTerminationSignals signals;
-        QObject::connect(&signals, &TTerminationSignals::Terminate, &app, &QApplication::quit);
 
         // Arguments given to this first instance wait in the file like anybody else's.
         QTimer::singleShot(0, [&mainWindows] { ProcessForwardedArguments(mainWindows); });

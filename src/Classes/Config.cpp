@@ -3,6 +3,7 @@
 #include "Classes/ServiceConfig.h"
 #include "Platform/ScreenGeometry.h"
 #include "Platform/SpecialFolders.h"
+#include "Utils/FileUtils.h"
 #include "Utils/Logger.h"
 #include "Utils/ObjectPersist.h"
 #include "Utils/PasswordProtect.h"
@@ -144,15 +145,14 @@ TGrabwireConfig::~TGrabwireConfig()
 void TGrabwireConfig::Load()
 {
     TLockGuard guard(*this);
+    const QFileInfo info(FFileName);
+    if (!info.exists() && !info.isSymLink()) {
+        SetDefaults();
+        return;
+    }
     try {
-        if (!QFile::exists(FFileName)) {
-            TObjectPersist::SetDefault(this);
-            for (int32_t i = 0; i < 6; ++i) {
-                FHotKeys[i] = kDefaultHotKeys[i];
-            }
-            return;
-        }
-        TObjectPersist::FromXMLFile(this, FFileName);
+        const auto doc = TObjectPersist::ParseXMLDocument(ReadRegularFile(FFileName));
+        TObjectPersist::FromXMLDoc(this, doc.get());
         // Version 1 kept the account values undecorated.
         if (FReadVersion > 1 && FGRWUserActive) {
             SetGRWUser(HexDecode(FGRWUser));
@@ -163,7 +163,41 @@ void TGrabwireConfig::Load()
         LogUndecodablePasswords();
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TGrabwireConfig.Load "));
+        KeepDamagedFile();
     }
+}
+
+void TGrabwireConfig::SetDefaults()
+{
+    TObjectPersist::SetDefault(this);
+    for (int32_t i = 0; i < 6; ++i) {
+        FHotKeys[i] = kDefaultHotKeys[i];
+    }
+}
+
+void TGrabwireConfig::KeepDamagedFile()
+{
+    // Whatever the reader took in before it failed goes: the program runs on defaults.
+    SetDefaults();
+    FUploadServers->Clear();
+    FProxyPasswordKept.reset();
+    FGRWPasswordKept.reset();
+    FDamagedFileAside = MoveDamagedFileAside(FFileName);
+    if (FDamagedFileAside.isEmpty()) {
+        FSaveRefused = true;
+        VxLog(QStringLiteral("The settings file \"%1\" cannot be read nor moved aside; it is left "
+                             "as it is and the settings of this session are not stored")
+                  .arg(FFileName));
+    } else {
+        VxLog(QStringLiteral("The settings file \"%1\" cannot be read and was kept as \"%2\"")
+                  .arg(FFileName, FDamagedFileAside));
+    }
+}
+
+QString TGrabwireConfig::DamagedFileAside()
+{
+    TLockGuard guard(*this);
+    return FDamagedFileAside;
 }
 
 void TGrabwireConfig::DecodeAccountPassword()
@@ -206,7 +240,12 @@ void TGrabwireConfig::LogUndecodablePasswords()
 void TGrabwireConfig::Save()
 {
     TLockGuard guard(*this);
-    QDir().mkpath(QFileInfo(FFileName).absolutePath());
+    if (FSaveRefused) {
+        throw EInOutError(QStringLiteral("The settings file \"%1\" could not be read; it is not "
+                                         "written over")
+                              .arg(FFileName));
+    }
+    MakePrivateFolder(QFileInfo(FFileName).absolutePath());
     FReadVersion = ObjectVersion;
     if (!FGRWUserActive) {
         SetGRWUser(QString());
@@ -226,14 +265,14 @@ QString TGrabwireConfig::GetFileName()
 QString TGrabwireConfig::GetPathAppData()
 {
     QString path = ProgramDataFolder();
-    QDir().mkpath(path);
+    MakePrivateFolder(path);
     return path;
 }
 
 QString TGrabwireConfig::GetPathTemp()
 {
     QString path = GetPathAppData() + QStringLiteral("Temp/");
-    QDir().mkpath(path);
+    MakePrivateFolder(path);
     return path;
 }
 

@@ -10,6 +10,9 @@
 
 namespace grabwire {
 
+// The balloon that tells of a settings file kept aside (its new name as the argument).
+constexpr int SettingsKeptAsideText = 2060;
+
 // Every user setting and the choices the windows remember between runs, stored in
 // "Grabwire.cfg" in the program data folder. Every accessor holds the object's lock for its one
 // field; Load and Save hold it throughout, so no other thread sees the stored forms of the
@@ -29,6 +32,8 @@ public:
     QString GetFileName() override;
     QString GetPathAppData() override;
     QString GetPathTemp() override;
+    // Where Load put a settings file it could not read; empty when there was none.
+    QString DamagedFileAside();
     void SetLanguage(int32_t AValue) override { LockedWrite(*this, FLanguage, AValue); }
     int32_t GetLanguage() override { return LockedRead(*this, FLanguage); }
     bool GetStartWithWindows() override { return LockedRead(*this, FStartWithWindows); }
@@ -165,6 +170,9 @@ private:
     void UpdateServiceEntry();
     // The account password read from a file of version 2 is hex text inside its protected form.
     void DecodeAccountPassword();
+    void SetDefaults();
+    // Moves an unreadable file aside and starts from the defaults.
+    void KeepDamagedFile();
     // One line for the stored passwords of this load that did not decode.
     void LogUndecodablePasswords();
 
@@ -212,6 +220,9 @@ private:
     std::optional<QString> FGRWPasswordKept;
     // Set while Save writes the file: the account values are then given in their stored forms.
     bool FWritingStoredForms = false;
+    QString FDamagedFileAside;
+    // A file that could not be read nor moved aside is never written over.
+    bool FSaveRefused = false;
 };
 
 } // namespace grabwire

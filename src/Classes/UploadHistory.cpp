@@ -1,6 +1,7 @@
 #include "Classes/UploadHistory.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/FileUtils.h"
 #include "Utils/Logger.h"
 #include "Utils/ObjectPersist.h"
 #include "Utils/Utils.h"
@@ -263,25 +264,19 @@ void TUploadHistory::Load()
 {
     TLockGuard guard(*this);
     if (FFileName.isEmpty()) {
-        if (!QDir().mkpath(FHistoryFolder)) {
+        if (!MakePrivateFolder(FHistoryFolder)) {
             throw EInOutError(QStringLiteral("Cannot create folder \"%1\"").arg(FHistoryFolder));
         }
         FFileName = FHistoryFolder + QStringLiteral("UploadHistory.xml");
     }
-    QFile file(FFileName);
-    if (!file.exists()) {
+    const QFileInfo info(FFileName);
+    if (!info.exists() && !info.isSymLink()) {
         return;
     }
     try {
-        if (!file.open(QIODevice::ReadOnly)) {
-            throw EInOutError(
-                QStringLiteral("Cannot open file \"%1\": %2").arg(FFileName, file.errorString()));
-        }
-        const auto doc = TObjectPersist::ParseXMLDocument(file.readAll());
-        file.close();
+        const auto doc = TObjectPersist::ParseXMLDocument(ReadRegularFile(FFileName));
         TObjectPersist::FromXMLDoc(this, doc.get());
     } catch (const std::exception& E) {
-        file.close();
         MoveAside(E);
     }
 }
@@ -289,12 +284,8 @@ void TUploadHistory::Load()
 void TUploadHistory::MoveAside(const std::exception& AReason)
 {
     VxLogException(AReason, QStringLiteral(" TUploadHistory.Load "));
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = FFileName + QStringLiteral(".bad-") + stamp;
-    for (int n = 2; QFile::exists(aside); ++n) {
-        aside = FFileName + QStringLiteral(".bad-") + stamp + u'-' + QString::number(n);
-    }
-    if (QFile::rename(FFileName, aside)) {
+    const QString aside = MoveDamagedFileAside(FFileName);
+    if (!aside.isEmpty()) {
         VxLog(QStringLiteral("The upload history \"%1\" cannot be read and was kept as \"%2\"")
                   .arg(FFileName, aside));
     } else {
@@ -307,7 +298,7 @@ void TUploadHistory::Save()
 {
     TLockGuard guard(*this);
     if (FFileName.isEmpty()) {
-        QDir().mkpath(FHistoryFolder);
+        MakePrivateFolder(FHistoryFolder);
         FFileName = FHistoryFolder + QStringLiteral("UploadHistory.xml");
     }
     TObjectPersist::ToXMLFile(this, FFileName);

@@ -134,7 +134,6 @@ TEnginePresenters TGrabwireEngine::Presenters()
 
 QString TGrabwireEngine::SaveBitmap(const QImage& ABitmap, int AFormat)
 {
-    QDir().mkpath(FConfig->GetPathTemp());
     return grabwire::SaveBitmap(ABitmap, AFormat, FConfig->GetPathTemp());
 }
 
@@ -344,7 +343,8 @@ void TGrabwireEngine::DoPublishClipboard()
     const QString path = FConfig->GetPathTemp() + QUuid::createUuid().toString(QUuid::WithBraces)
         + QStringLiteral(".txt");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(text.toUtf8()) < 0 || !file.flush()) {
         VxLog(QStringLiteral("TGrabwireEngine.PublishClipboard: cannot write \"%s\""), {path});
         file.remove();
         return;

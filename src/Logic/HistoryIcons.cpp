@@ -1,6 +1,7 @@
 #include "Logic/HistoryIcons.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/FileUtils.h"
 #include "Utils/Logger.h"
 
 #include <QDir>
@@ -69,7 +70,7 @@ void ExtractHistoryIcons(const QString& APathAppData)
             continue;
         }
         try {
-            if (!QDir().mkpath(folder)) {
+            if (!MakePrivateFolder(folder)) {
                 throw EInOutError(QStringLiteral("Cannot create \"%1\"").arg(folder));
             }
             VxLog(file);

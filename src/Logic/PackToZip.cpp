@@ -1,5 +1,6 @@
 #include "Logic/PackToZip.h"
 
+#include "Utils/FileUtils.h"
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
 
@@ -266,6 +267,8 @@ bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const 
     const TArchiverResult result = RunArchiver(
         arguments, APassword.isEmpty() ? QByteArray() : APassword.toUtf8() + '\n', ACancelled);
     if (result.Succeeded()) {
+        // The archiver makes it as the umask says; it holds the user's files.
+        RestrictToOwner(AArchive);
         return true;
     }
     VxLog(QStringLiteral("PackToZip: \"%1\": %2").arg(APath, result.Error));

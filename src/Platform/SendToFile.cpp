@@ -2,8 +2,11 @@
 
 #include "Platform/FileLock.h"
 #include "Utils/Exceptions.h"
+#include "Utils/FileUtils.h"
+#include "Utils/Logger.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace grabwire {
 
@@ -29,24 +32,27 @@ void AppendForwardedArguments(const QString& AFileName, const QStringList& AArgs
         data += arg.toUtf8() + "\r\n";
     }
     const TFileLock lock(LockFileName(AFileName), true);
-    QFile file(AFileName);
-    if (!lock.Locked() || !file.open(QIODevice::WriteOnly | QIODevice::Append)
-        || file.write(data) != data.size() || !file.flush()) {
-        throw EInOutError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(AFileName, file.errorString()));
+    if (!lock.Locked()) {
+        throw EInOutError(QStringLiteral("Cannot lock \"%1\"").arg(AFileName));
     }
+    AppendToRegularFile(AFileName, data);
 }
 
 QStringList TakeForwardedArguments(const QString& AFileName)
 {
     const TFileLock lock(LockFileName(AFileName), true);
-    QFile file(AFileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QFileInfo info(AFileName);
+    if (!info.exists() && !info.isSymLink()) {
         return {};
     }
-    const QByteArray data = file.readAll();
-    file.close();
-    file.remove();
+    QByteArray data;
+    try {
+        data = ReadRegularFile(AFileName);
+    } catch (const Exception& E) {
+        // Whatever stands in the file's place is ours to clear, or no argument would come through.
+        VxLogException(E, QStringLiteral(" TakeForwardedArguments "));
+    }
+    QFile::remove(AFileName);
 
     QStringList lines = QString::fromUtf8(data).split(QStringLiteral("\r\n"));
     // Every line, the last included, ends with CR LF: the text after the last one is not a line.

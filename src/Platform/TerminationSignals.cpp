@@ -44,8 +44,10 @@ TTerminationSignals::TTerminationSignals(QObject* AParent)
 
 TTerminationSignals::~TTerminationSignals()
 {
-    ::signal(SIGTERM, SIG_DFL);
-    ::signal(SIGINT, SIG_DFL);
+    // The object goes while the program ends in order: a later signal (GNU timeout sends a
+    // second one) must not cut that short before the settings are stored.
+    ::signal(SIGTERM, SIG_IGN);
+    ::signal(SIGINT, SIG_IGN);
     for (int& handle : GWakeUp) {
         if (handle >= 0) {
             ::close(handle);

@@ -7,7 +7,8 @@ class QSocketNotifier;
 namespace grabwire {
 
 // Turns SIGTERM and SIGINT into a Qt signal on the main thread, so the program closes in the
-// same orderly way as when its main window closes. One instance per process.
+// same orderly way as when its main window closes. One instance per process, kept until the
+// shutdown is over: from its end on, both signals are ignored.
 class TTerminationSignals : public QObject {
     Q_OBJECT
 

@@ -352,8 +352,8 @@ bool TEditTextForm::Send()
         content += line.toUtf8() + '\n';
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(content) != content.size() || !file.flush()) {
         // Nothing is sent; the text stays in the window.
         VxLog(QStringLiteral("TEditTextForm.Send: cannot write \"%s\""), {path});
         file.remove();

@@ -1,6 +1,7 @@
 #include "Utils/BitmapFiles.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/FileUtils.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -109,7 +110,9 @@ int JpegQualityOf(int32_t AUploadQuality)
     return static_cast<int>(std::clamp<int64_t>(int64_t(AUploadQuality) * 100, 0, 100));
 }
 
-QString SaveBitmap(const QImage& APicture, int AFormat, const QString& AFolder, int AJpegQuality)
+namespace {
+
+QString WriteBitmap(const QImage& APicture, int AFormat, const QString& AFolder, int AJpegQuality)
 {
     switch (AFormat) {
     case ufPNG:
@@ -147,6 +150,18 @@ QString SaveBitmap(const QImage& APicture, int AFormat, const QString& AFolder, 
     default:
         return {};
     }
+}
+
+} // namespace
+
+QString SaveBitmap(const QImage& APicture, int AFormat, const QString& AFolder, int AJpegQuality)
+{
+    QString file = WriteBitmap(APicture, AFormat, AFolder, AJpegQuality);
+    // The picture may show anything on the screen: it is the owner's alone until it is sent.
+    if (!file.isEmpty()) {
+        RestrictToOwner(file);
+    }
+    return file;
 }
 
 } // namespace grabwire

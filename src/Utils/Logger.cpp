@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace grabwire {
@@ -107,6 +110,32 @@ QString TVxLogger::BuildLine(const QDateTime& ANow, const QString& AMessage) con
     return line;
 }
 
+namespace {
+
+// The log holds links, codes and paths: it is the owner's alone, also when an older run made it
+// readable by others. Opened without blocking, so a FIFO in its place cannot stop the program.
+std::FILE* OpenPrivateFile(const QByteArray& APath, bool ATruncate)
+{
+    const int fd = ::open(APath.constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY
+                              | (ATruncate ? O_TRUNC : O_APPEND),
+                          0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    }
+    std::FILE* file = ::fdopen(fd, ATruncate ? "wb" : "ab");
+    if (file == nullptr) {
+        ::close(fd);
+    }
+    return file;
+}
+
+} // namespace
+
 void TVxLogger::OpenFile(const QDateTime& ANow, bool ATruncate)
 {
     FFileName = CurrentFileName(ANow);
@@ -119,7 +148,7 @@ void TVxLogger::OpenFile(const QDateTime& ANow, bool ATruncate)
         const QFileInfo info(FFileName);
         FFileSize = info.exists() ? info.size() : 0;
     }
-    FLogFile.reset(std::fopen(path.constData(), ATruncate ? "wb" : "ab"));
+    FLogFile.reset(OpenPrivateFile(path, ATruncate));
     FFileOpened = FLogFile != nullptr;
     if (FFileOpened) {
         FStopped = false;

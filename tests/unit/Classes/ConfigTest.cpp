@@ -496,18 +496,32 @@ TEST_F(ConfigTest, MissingAttribute_Should_GiveEmptyButMissingSectionTheDefault)
 
 class DamagedConfigCases : public ConfigTest, public ::testing::WithParamInterface<const char*> { };
 
-TEST_P(DamagedConfigCases, DamagedFile_Should_BeLoggedAndKeepConstructionValues)
+TEST_P(DamagedConfigCases, DamagedFile_Should_BeKeptAsideAndNeverWrittenOver)
 {
     const QString source = QStringLiteral(GRABWIRE_FIXTURES_DIR "/") + QLatin1String(GetParam());
     QDir().mkpath(FRoot.path() + QStringLiteral("/Grabwire"));
     ASSERT_TRUE(QFile::copy(source, CfgFile()));
-    IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
-    EXPECT_NO_THROW(config->Load());
-    EXPECT_EQ(config->GetLastExpire(), 3);
-    EXPECT_EQ(config->GetHotKey1Value(), 2113);
-    EXPECT_EQ(config->GetLanguage(), 1033);
-    EXPECT_TRUE(LogText().contains(QStringLiteral(" TObjectPersist.FromXMLFile ")))
-        << LogText().toStdString();
+    const QByteArray original = ReadAll(CfgFile());
+    {
+        IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
+        EXPECT_NO_THROW(config->Load());
+        EXPECT_EQ(config->GetLastExpire(), 3);
+        EXPECT_EQ(config->GetHotKey1Value(), 2113);
+        EXPECT_EQ(config->GetLanguage(), 1033);
+        EXPECT_EQ(config->GetUploadServers()->Count(), 0);
+        const QString aside = config->DamagedFileAside();
+        EXPECT_TRUE(aside.startsWith(CfgFile() + QStringLiteral(".bad-"))) << aside.toStdString();
+        EXPECT_TRUE(LogText().contains(QStringLiteral(" TGrabwireConfig.Load ")))
+            << LogText().toStdString();
+        EXPECT_TRUE(LogText().contains(aside)) << LogText().toStdString();
+        // The destructor saves: the defaults go to a new file, the damaged one stays as it was.
+    }
+    const QStringList kept = QDir(FRoot.path() + QStringLiteral("/Grabwire"))
+                                 .entryList({QStringLiteral("Grabwire.cfg.bad-*")});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadAll(FRoot.path() + QStringLiteral("/Grabwire/") + kept.first()), original);
+    pugi::xml_document doc;
+    EXPECT_TRUE(LoadSaved(doc));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedConfigCases,
@@ -518,6 +532,30 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedConfigCases,
                              name = name.substr(name.find('/') + 1);
                              return name.substr(0, name.find('.'));
                          });
+
+// A FIFO would block the start for good and a device would be read without end.
+TEST_F(ConfigTest, SpecialFileInItsPlace_Should_BeSetAsideWithoutBlockingOrReading)
+{
+    QDir().mkpath(FRoot.path() + QStringLiteral("/Grabwire"));
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "/dev/zero");
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(CfgFile()).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), CfgFile()));
+        }
+        {
+            IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
+            config->Load();
+            const QFileInfo aside(config->DamagedFileAside());
+            EXPECT_TRUE(fifo ? !aside.isFile() && aside.exists() : aside.isSymLink());
+            EXPECT_EQ(config->GetHotKey1Value(), 2113);
+            config->Save();
+            EXPECT_TRUE(QFileInfo(CfgFile()).isFile());
+        }
+        QFile::remove(CfgFile());
+    }
+}
 
 TEST_F(ConfigTest, FailureBeforeReplace_Should_LeaveThePreviousFile)
 {

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace grabwire;
@@ -243,6 +246,31 @@ TEST_F(UploadHistoryTest, ACorruptFile_Should_BeKeptAside_AndTheHistoryGoOn)
         EXPECT_EQ(read->Items(0)->GetURL(), QStringLiteral("after"));
     }
     EXPECT_TRUE(Log().contains(QStringLiteral("TUploadHistory.Load")));
+}
+
+// A FIFO would block the start for good, a device would be read until memory runs out.
+TEST_F(UploadHistoryTest, ASpecialFileInItsPlace_Should_BeSetAsideUnread)
+{
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "/dev/zero");
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        if (fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(FileName()).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), FileName()));
+        }
+        IPtr<TUploadHistory> history = MakeIntf<TUploadHistory>(FDir.path() + u'/');
+        history->Load();
+        EXPECT_EQ(int32_t(history->Count()), 0);
+        EXPECT_EQ(QDir(Folder())
+                      .entryList({QStringLiteral("UploadHistory.xml.bad-*")},
+                                 QDir::AllEntries | QDir::System)
+                      .size(),
+                  1);
+        history->AddUpload(1, QStringLiteral("after"), {}, {}, {}, 0);
+        EXPECT_TRUE(QFileInfo(FileName()).isFile());
+    }
 }
 
 TEST_F(UploadHistoryTest, Save_Should_ReplaceTheFileAtomically_LeavingTheOldOneOnFailure)

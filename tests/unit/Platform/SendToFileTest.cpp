@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace grabwire;
 
@@ -42,6 +45,18 @@ TEST_F(SendToFileTest, Append_Should_RaiseInOutError_When_TheFolderIsMissing)
 {
     const QString missing = FDir.path() + QStringLiteral("/no/SendtTo.txt");
     EXPECT_THROW(AppendForwardedArguments(missing, QStringList(QStringLiteral("x"))), EInOutError);
+}
+
+// Another program's FIFO in the file's place blocks neither side, and is cleared so that the
+// next arguments come through.
+TEST_F(SendToFileTest, AFifoInTheFilesPlace_Should_BlockNeitherWriterNorReader)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(FFile).constData(), 0600), 0);
+    EXPECT_THROW(AppendForwardedArguments(FFile, QStringList(QStringLiteral("x"))), EInOutError);
+    EXPECT_TRUE(TakeForwardedArguments(FFile).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(FFile));
+    AppendForwardedArguments(FFile, QStringList(QStringLiteral("after")));
+    EXPECT_EQ(TakeForwardedArguments(FFile), QStringList(QStringLiteral("after")));
 }
 
 // Writers that start in quick succession while the reader takes the file: every argument arrives

@@ -1,0 +1,219 @@
+#include "Utils/BitmapFiles.h"
+#include "Utils/Exceptions.h"
+#include "Utils/FileUtils.h"
+#include "Utils/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace grabwire;
+
+namespace {
+
+// Sets the process umask for one test, as a user's shell may have it.
+class TUmaskScope {
+public:
+    explicit TUmaskScope(mode_t AMask)
+        : FSaved(::umask(AMask))
+    {
+    }
+    ~TUmaskScope() { ::umask(FSaved); }
+    TUmaskScope(const TUmaskScope&) = delete;
+    TUmaskScope& operator=(const TUmaskScope&) = delete;
+
+private:
+    mode_t FSaved;
+};
+
+mode_t ModeOf(const QString& APath)
+{
+    struct stat info { };
+    EXPECT_EQ(::lstat(QFile::encodeName(APath).constData(), &info), 0) << APath.toStdString();
+    return info.st_mode & 07777;
+}
+
+void WriteBytes(const QString& APath, const QByteArray& AData)
+{
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(AData), AData.size());
+}
+
+void MakeFifo(const QString& APath)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(APath).constData(), 0600), 0);
+}
+
+class FileUtilsTest : public ::testing::Test {
+protected:
+    QString Path(const char* AName) const { return FDir.path() + u'/' + QLatin1String(AName); }
+    QTemporaryDir FDir;
+};
+
+} // namespace
+
+TEST_F(FileUtilsTest, ReadRegularFile_Should_ReadWholeFilesUpToTheLimit)
+{
+    WriteBytes(Path("a"), QByteArray("0123456789"));
+    EXPECT_EQ(ReadRegularFile(Path("a")), QByteArray("0123456789"));
+    EXPECT_EQ(ReadRegularFile(Path("a"), 10), QByteArray("0123456789"));
+    EXPECT_THROW(ReadRegularFile(Path("a"), 9), EInOutError);
+    WriteBytes(Path("empty"), {});
+    EXPECT_TRUE(ReadRegularFile(Path("empty")).isEmpty());
+}
+
+// None of these may block or be read: the call returns with an error at once.
+TEST_F(FileUtilsTest, ReadRegularFile_Should_RefuseWhatIsNoRegularFile)
+{
+    MakeFifo(Path("fifo"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path("zero")));
+    ASSERT_TRUE(QFile::link(Path("nowhere"), Path("dangling")));
+    ASSERT_TRUE(QDir().mkpath(Path("folder")));
+    for (const char* name : {"fifo", "zero", "dangling", "folder", "missing"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(ReadRegularFile(Path(name)), EInOutError);
+    }
+}
+
+TEST_F(FileUtilsTest, AppendToRegularFile_Should_CreateAPrivateFileAndRefuseAFifo)
+{
+    const TUmaskScope mask(022);
+    AppendToRegularFile(Path("args"), "a\r\n");
+    AppendToRegularFile(Path("args"), "b\r\n");
+    EXPECT_EQ(ReadRegularFile(Path("args")), QByteArray("a\r\nb\r\n"));
+    EXPECT_EQ(ModeOf(Path("args")), 0600u);
+    // Without a reader a blocking open would wait for one for ever.
+    MakeFifo(Path("fifo"));
+    EXPECT_THROW(AppendToRegularFile(Path("fifo"), "x"), EInOutError);
+}
+
+TEST_F(FileUtilsTest, MoveDamagedFileAside_Should_KeepEveryDamagedFileUnderItsOwnName)
+{
+    WriteBytes(Path("Grabwire.cfg"), "first");
+    const QString first = MoveDamagedFileAside(Path("Grabwire.cfg"));
+    WriteBytes(Path("Grabwire.cfg"), "second");
+    const QString second = MoveDamagedFileAside(Path("Grabwire.cfg"));
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("Grabwire.cfg.bad-")));
+    EXPECT_EQ(ReadRegularFile(first), QByteArray("first"));
+    EXPECT_EQ(ReadRegularFile(second), QByteArray("second"));
+    EXPECT_FALSE(QFileInfo::exists(Path("Grabwire.cfg")));
+    // A FIFO is renamed, never opened.
+    MakeFifo(Path("fifo"));
+    EXPECT_FALSE(MoveDamagedFileAside(Path("fifo")).isEmpty());
+    EXPECT_TRUE(MoveDamagedFileAside(Path("missing")).isEmpty());
+}
+
+TEST_F(FileUtilsTest, RemoveStaleTemporaryFiles_Should_RemoveOnlyGeneratedNames)
+{
+    const QStringList generated{
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}.zip"),
+        QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}.zip.tmp"),
+        QStringLiteral("{7c9e6679-7425-40de-944b-e07fc1f90ae7}.png"),
+        QStringLiteral("{7c9e6679-7425-40de-944b-e07fc1f90ae8}"),
+    };
+    const QStringList others{
+        QStringLiteral("SendtTo.txt"),
+        QStringLiteral("SendtTo.txt.lock"),
+        QStringLiteral("ScreenShot.bmp"),
+        QStringLiteral("{not-a-guid}.zip"),
+        QStringLiteral("x{7c9e6679-7425-40de-944b-e07fc1f90ae7}.png"),
+    };
+    for (const QString& name : generated + others) {
+        WriteBytes(FDir.path() + u'/' + name, "x");
+    }
+    // A folder of that name is not a file of ours.
+    ASSERT_TRUE(
+        QDir().mkpath(FDir.path() + QStringLiteral("/{7c9e6679-7425-40de-944b-e07fc1f90ae9}")));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(FDir.path()), generated.size());
+    QStringList left = QDir(FDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected = others;
+    expected << QStringLiteral("{7c9e6679-7425-40de-944b-e07fc1f90ae9}");
+    expected.sort();
+    EXPECT_EQ(left, expected);
+}
+
+TEST_F(FileUtilsTest, MakePrivateFolder_Should_GiveTheOwnerAloneAccessWhateverTheUmask)
+{
+    const TUmaskScope mask(0);
+    ASSERT_TRUE(QDir().mkpath(Path("old")));
+    ASSERT_EQ(ModeOf(Path("old")), 0777u);
+    ASSERT_TRUE(MakePrivateFolder(Path("old")));
+    EXPECT_EQ(ModeOf(Path("old")), 0700u);
+    ASSERT_TRUE(MakePrivateFolder(Path("new/Temp")));
+    EXPECT_EQ(ModeOf(Path("new/Temp")), 0700u);
+}
+
+TEST_F(FileUtilsTest, SaveBitmap_Should_WriteTemporaryPicturesForTheOwnerAlone)
+{
+    const TUmaskScope mask(0);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (const int format : {ufPNG, ufJPEG, ufAuto}) {
+        const QString file = SaveBitmap(picture, format, FDir.path() + u'/');
+        EXPECT_EQ(ModeOf(file), 0600u) << format;
+    }
+}
+
+TEST_F(FileUtilsTest, Log_Should_BeForTheOwnerAloneAlsoWhenAnOlderRunLeftItOpen)
+{
+    const TUmaskScope mask(0);
+    {
+        const IPtr<TVxLogger> logger = MakeIntf<TVxLogger>(
+            FDir.path(), QStringLiteral("Fresh.log"), false, false, TVxLogger::MaxFileSizeLimit);
+        EXPECT_EQ(ModeOf(logger->FileName()), 0600u);
+    }
+    WriteBytes(Path("Old.log"), "earlier\n");
+    ASSERT_TRUE(QFile::setPermissions(Path("Old.log"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    const IPtr<TVxLogger> logger = MakeIntf<TVxLogger>(FDir.path(), QStringLiteral("Old.log"),
+                                                       false, false, TVxLogger::MaxFileSizeLimit);
+    EXPECT_EQ(ModeOf(logger->FileName()), 0600u);
+}
+
+struct TReadableCase {
+    const char* Name;
+    bool Readable;
+};
+
+TEST_F(FileUtilsTest, UnreadableReason_Should_NameWhatCannotBeSent)
+{
+    WriteBytes(Path("file.txt"), "x");
+    ASSERT_TRUE(QDir().mkpath(Path("folder")));
+    MakeFifo(Path("fifo"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Path("zero")));
+    ASSERT_TRUE(QFile::link(Path("file.txt"), Path("link.txt")));
+    for (const TReadableCase& item : {TReadableCase{"file.txt", true},
+                                      {"folder", true},
+                                      {"link.txt", true},
+                                      {"fifo", false},
+                                      {"zero", false},
+                                      {"missing", false}}) {
+        SCOPED_TRACE(item.Name);
+        EXPECT_EQ(UnreadableReason(Path(item.Name)).isEmpty(), item.Readable);
+    }
+    EXPECT_EQ(UnreadableReason(Path("missing")), QStringLiteral("no such file or folder"));
+}
+
+// Only an ordinary user is refused what the permissions forbid.
+TEST_F(FileUtilsTest, UnreadableReason_Should_NameAFileWithoutReadPermission)
+{
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the superuser reads every file";
+    }
+    WriteBytes(Path("secret.txt"), "x");
+    ASSERT_TRUE(QFile::setPermissions(Path("secret.txt"), QFileDevice::WriteOwner));
+    EXPECT_TRUE(UnreadableReason(Path("secret.txt")).startsWith(QStringLiteral("the file cannot")));
+}

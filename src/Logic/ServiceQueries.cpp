@@ -91,7 +91,7 @@ int TGetFoldersOperation::DoExecute()
     const QString answer = DecodeAnswer(HTTPClient().Get(QueryURL()));
     LogAnswer(LogPrefix(), answer);
     if (!answer.startsWith(kXmlStart)) {
-        SetInfo(answer);
+        SetInfo(AnswerForLog(answer));
         return -1;
     }
     const QString folders = FolderListOf(answer);
@@ -124,7 +124,7 @@ int TCheckLoginOperation::DoExecute()
     const QString answer = DecodeAnswer(HTTPClient().Get(QueryURL()));
     LogAnswer(LogPrefix(), answer);
     if (!answer.startsWith(kXmlStart)) {
-        SetInfo(answer);
+        SetInfo(AnswerForLog(answer));
         return -1;
     }
     // The folders go to the settings only; Folders stays empty for a check.
@@ -154,7 +154,7 @@ int TGetPromoOperation::DoExecute()
         QStringLiteral("/upload/?mode=banner_settings&language=") + QueryValue(FLanguageName))));
     LogAnswer("TGetPromoOperation.DoExecute.Response: ", answer);
     if (!answer.startsWith(kXmlStart) && !answer.startsWith(QStringLiteral("<?xml"))) {
-        SetInfo(answer);
+        SetInfo(AnswerForLog(answer));
         return -1;
     }
     IPtr<TPromoData> promo = MakeIntf<TPromoData>();
@@ -239,7 +239,7 @@ int TCheckUpdateOperation::DoExecute()
         = DecodeAnswer(HTTPClient().Get(ServiceURL(QStringLiteral("/upload/?getversion=2"))));
     LogAnswer("TCheckUpdateOperation.DoExecute.sResponse: ", answer);
     if (!answer.startsWith(kXmlStart)) {
-        SetInfo(answer);
+        SetInfo(AnswerForLog(answer));
         return -1;
     }
     TObjectPersist::FromXMLString(FVersion.get(), answer);
@@ -342,7 +342,7 @@ int TLoginSocialOperation::DoExecute()
         ServiceURL(QStringLiteral("/social/app_login.php?key=") + QueryValue(FKey))));
     LogAnswer("TLoginSocialOperation.DoExecute.sResponse: ", answer);
     if (!answer.startsWith(kXmlStart)) {
-        SetInfo(answer);
+        SetInfo(AnswerForLog(answer));
         return -1;
     }
     TObjectPersist::FromXMLString(FResponse.get(), answer);

@@ -229,7 +229,7 @@ int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
     if (!answer.startsWith(kXmlStart)) {
         VxLog(QStringLiteral("TWebOperation.UploadFile: the upload of user \"%1\" was refused")
                   .arg(server->GetUserName()));
-        SetInfo(answer);
+        SetInfo(AnswerForLog(answer));
         return -1;
     }
     TObjectPersist::FromXMLString(&Response(), answer);

@@ -26,7 +26,8 @@ struct TTransferLimits {
     int StallTimeoutS = 60; // any transfer that moves nothing
 };
 
-// The first few KiB of an answer, for the log, with a note of its full length when it is cut.
+// The first few KiB of an answer, with a note of its full length when it is cut: what the log
+// and the user's messages (which are logged too) get of an answer.
 QString AnswerForLog(const QString& AAnswer);
 
 // The base of every network operation: it owns the answer of the service, the destination and

@@ -348,6 +348,17 @@ TEST_F(ServiceQueriesTest, ALongAnswer_Should_ReachTheLogOnlyInItsFirstKilobytes
     EXPECT_LT(log.size(), 20000);
 }
 
+TEST_F(ServiceQueriesTest, ALongRefusal_Should_ReachTheMessageOnlyInItsFirstKilobytes)
+{
+    // A refusal is shown to the user as it came, and messages are logged: it is cut as well.
+    FStub->Control(QStringLiteral("/_stub/fault?kind=raw&body=") + QString(20000, u'a'));
+    const TOutcome outcome = Run(std::make_unique<TGetFoldersOperation>(FConfig));
+    EXPECT_EQ(outcome.ExitCode, -1);
+    EXPECT_TRUE(outcome.Info.startsWith(QString(4096, u'a')));
+    EXPECT_LT(outcome.Info.size(), 4200);
+    EXPECT_TRUE(outcome.Info.contains(QStringLiteral("20000 characters in all")));
+}
+
 TEST_F(ServiceQueriesTest, ADownloadFromAnotherHost_Should_NeverGetTheAccountsCredentials)
 {
     // The other host asks for credentials, as the service's own pages do.

@@ -297,6 +297,7 @@ int main(int argc, char** argv)
     SetVxLogger(MakeIntf<TVxLogger>(dataFolder, QStringLiteral("Grabwire.log"), false, true,
                                     kLogSizeLimit));
     // Only this instance uses the folder now: what is there was left by a run that was killed.
+    MakePrivateFolder(ProgramTempFolder());
     if (const int stale = RemoveStaleTemporaryFiles(ProgramTempFolder()); stale > 0) {
         VxLog(QStringLiteral("Removed %d stale temporary files"), {stale});
     }

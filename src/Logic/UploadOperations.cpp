@@ -4,6 +4,7 @@
 #include "Logic/PackToZip.h"
 #include "Logic/ServiceQueries.h"
 #include "Platform/ClipboardText.h"
+#include "Utils/FileUtils.h"
 #include "Utils/ImageResize.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
@@ -364,9 +365,10 @@ QString TUploadOperation::HistoryThumb(const QString& APath)
         QImage picture;
         if (picture.load(APath)) {
             const QString folder = ThumbFolder();
-            QDir().mkpath(folder);
+            MakePrivateFolder(folder);
             QString name = NewGuidName() + QStringLiteral(".png");
             if (ResizeToBox(picture, kThumbBox, kThumbBox).save(folder + name, "PNG")) {
+                RestrictToOwner(folder + name);
                 return name;
             }
             VxLog(QStringLiteral("Cannot write the thumbnail \"%1\"").arg(folder + name));
@@ -466,9 +468,20 @@ TUploadFilesOperation::TPackFailure TUploadFilesOperation::PrepareArchive(const 
     const QString password = FUploadServer->GetKind() == ustFTP ? FFile->GetPassword() : QString();
     const auto cancelled = [this] { return WasCancelled(); };
     TPackFailure failure;
+    // What cannot be read is refused before it is packed, naming the user's file: the archiver
+    // would skip it or, for a pipe or a device, never end.
+    const auto refused = [&failure](const QString& APath) {
+        QString reason = UnreadableReason(APath);
+        if (reason.isEmpty()) {
+            return false;
+        }
+        VxLog(QStringLiteral("Cannot send \"%1\": %2").arg(APath, reason));
+        failure = {APath, std::move(reason)};
+        return true;
+    };
     // Packs one path; the first failure ends the packing.
     const auto pack = [&](const QString& APath) {
-        if (!failure.Reason.isEmpty()) {
+        if (!failure.Reason.isEmpty() || refused(APath)) {
             return;
         }
         QString error;
@@ -502,23 +515,19 @@ TUploadFilesOperation::TPackFailure TUploadFilesOperation::PrepareArchive(const 
         SetInfo(StrLib(389));
         Update();
         const QFileInfo info(path);
-        if (info.isFile()) {
-            if (extract) {
-                QFile::remove(archive);
-                QFile source(path);
-                if (!source.copy(archive)) {
-                    failure = {path,
-                               QStringLiteral("cannot copy it to \"%1\": %2")
-                                   .arg(archive, source.errorString())};
-                    VxLog(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(path, archive));
-                }
-            } else {
-                pack(path);
-            }
-        } else if (info.isDir()) {
+        if (!extract || !info.isFile()) {
             pack(path);
-        } else {
-            failure = {path, QStringLiteral("no such file or folder")};
+        } else if (!refused(path)) {
+            QFile::remove(archive);
+            QFile source(path);
+            if (!source.copy(archive)) {
+                failure = {path,
+                           QStringLiteral("cannot copy it to \"%1\": %2")
+                               .arg(archive, source.errorString())};
+                VxLog(QStringLiteral("Cannot copy \"%1\" to \"%2\"").arg(path, archive));
+            } else {
+                RestrictToOwner(archive);
+            }
         }
         FFile->SetOrigName(extract ? info.fileName() : info.fileName() + QStringLiteral(".zip"));
     }

@@ -1,6 +1,7 @@
 #include "UI/TrayIcon.h"
 
 #include "UI/WebPages.h"
+#include "Utils/Logger.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -121,6 +122,8 @@ void TTrayIcon::TrayStop()
 void TTrayIcon::TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL,
                         int AFlags)
 {
+    // What the user was told is in the log, as for the message windows.
+    VxLog(QStringLiteral("Balloon: %s: %s"), {ATitle, AInfo});
     // Queued even on the main thread, so balloons keep the order in which they were asked for.
     QMetaObject::invokeMethod(
         this,

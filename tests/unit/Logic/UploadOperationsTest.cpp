@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
@@ -569,8 +571,9 @@ struct TPackFailureCase {
     const char* Name;
     bool OwnServer;
     const char* Password;
-    bool MissingPath;
-    const char* Said; // what the message must name of the archiver's failure
+    // A path put among the files: "" none, "missing", "fifo" or "zero" (a link to /dev/zero).
+    const char* OddPath;
+    const char* Said; // what the message must name of the failure
 };
 
 class PackFailures : public UploadOperationsTest,
@@ -584,8 +587,15 @@ TEST_P(PackFailures, AnArchiverFailure_Should_EndTheUploadThere_SayingWhatFailed
                                                     .size());
     QStringList files{UserFile(QStringLiteral("one.txt"), "1"),
                       UserFile(QStringLiteral("two.txt"), "2")};
-    if (GetParam().MissingPath) {
-        files.insert(1, FFiles.filePath(QStringLiteral("gone.txt")));
+    const QString odd = FFiles.filePath(QStringLiteral("odd.txt"));
+    const std::string kind = GetParam().OddPath;
+    if (kind == "fifo") {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(odd).constData(), 0600), 0);
+    } else if (kind == "zero") {
+        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), odd));
+    }
+    if (!kind.empty()) {
+        files.insert(1, odd);
     }
     const TOutcome outcome = Run(std::make_unique<TUploadFilesOperation>(
         Context(),
@@ -599,6 +609,12 @@ TEST_P(PackFailures, AnArchiverFailure_Should_EndTheUploadThere_SayingWhatFailed
         << outcome.Info.toStdString();
     EXPECT_FALSE(outcome.Info.contains(QStringLiteral("Cannot read")))
         << outcome.Info.toStdString();
+    // The user's own file is named, never a temporary one of the program.
+    if (!kind.empty()) {
+        EXPECT_TRUE(outcome.Info.contains(QStringLiteral("\"odd.txt\"")))
+            << outcome.Info.toStdString();
+    }
+    EXPECT_FALSE(outcome.Info.contains(u'{')) << outcome.Info.toStdString();
     EXPECT_EQ(UploadCount(), 0);
     EXPECT_EQ(static_cast<int>(FStub->Control(QStringLiteral("/_stub/ftp"))
                                    .object()[QStringLiteral("ftp")]
@@ -614,8 +630,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PackFailures,
     ::testing::Values(
         // 7-Zip refuses to encrypt a zip archive with a password that is not ASCII.
-        TPackFailureCase{"NonAsciiPassword", true, "pässwort", false, "E_INVALIDARG"},
-        TPackFailureCase{"MissingPath", false, "", true, "No such file or directory"}),
+        TPackFailureCase{"NonAsciiPassword", true, "pässwort", "", "E_INVALIDARG"},
+        TPackFailureCase{"MissingPath", false, "", "missing", "no such file or folder"},
+        // The archiver would wait on a pipe for ever and read a device without end.
+        TPackFailureCase{"Fifo", false, "", "fifo", "not a file or a folder"},
+        TPackFailureCase{"DevZero", false, "", "zero", "not a file or a folder"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(UploadOperationsTest, ThreeFilesPacked_Should_TravelAsOneClipZip)

@@ -3,12 +3,14 @@
 
 #include "Classes/Config.h"
 #include "Classes/LegacySettingsImport.h"
+#include "Classes/Localizer.h"
 #include "Logic/AppThreads.h"
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
 #include "Logic/ServiceQueries.h"
 #include "Logic/UploadOperations.h"
 #include "Platform/AutoStart.h"
+#include "Platform/CaptureLibrary.h"
 #include "Platform/DesktopServices.h"
 #include "Platform/InstanceChannel.h"
 #include "Platform/SendToFile.h"
@@ -53,7 +55,8 @@ QStringList CommandLineArguments(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i) {
-        const QString arg = QFile::decodeName(argv[i]);
+        // A name that is not valid UTF-8 is reached through a link of a name that is.
+        const QString arg = ReachablePath(QByteArray(argv[i]), ProgramTempFolder());
         const QFileInfo path(arg);
         args.append(!arg.trimmed().isEmpty() && path.isRelative() && path.exists()
                         ? path.absoluteFilePath()
@@ -145,6 +148,7 @@ TUploadCommands SendCommands(TGrabwireEngine& AEngine, TMainWindows& AWindows)
     commands.TipCopied = [&AWindows] {
         AWindows.DropBox->TrayTip(StrLib(369), QStringLiteral("Grabwire"), QString(), 1);
     };
+    commands.EndProgram = [&AWindows] { AWindows.DropBox->close(); };
     return commands;
 }
 
@@ -265,16 +269,31 @@ void TellOfDamagedSettings(TGrabwireEngine& AEngine, TGRWDropBoxForm& ADropBox)
     }
 }
 
+// The version, then where the program finds its own files; 1 when one of them is missing.
+int PrintVersion()
+{
+    TFileVersion version;
+    GetAppVersion(version);
+    std::printf("Grabwire %s\n", qPrintable(VersionToStr(version)));
+    const QString library = TCaptureLibrary::DefaultFileName();
+    const QString languages = TLocalizer::DefaultFolder();
+    const bool found = QFileInfo(library).isFile() && QFileInfo(languages).isDir();
+    std::printf("Capture library: %s%s\nLanguage files: %s%s\n", qPrintable(library),
+                QFileInfo(library).isFile() ? "" : " (missing)", qPrintable(languages),
+                QFileInfo(languages).isDir() ? "" : " (missing)");
+    return found ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // What this run makes in the temporary folder is newer; the file system's clock may lag.
+    const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-2);
     const QStringList args = CommandLineArguments(argc, argv);
     if (args.size() == 1 && args.first() == QStringLiteral("--version")) {
-        TFileVersion version;
-        GetAppVersion(version);
-        std::printf("Grabwire %s\n", qPrintable(VersionToStr(version)));
-        return 0;
+        const QCoreApplication core(argc, argv);
+        return PrintVersion();
     }
 
     if (!args.isEmpty()) {
@@ -298,7 +317,7 @@ int main(int argc, char** argv)
                                     kLogSizeLimit));
     // Only this instance uses the folder now: what is there was left by a run that was killed.
     MakePrivateFolder(ProgramTempFolder());
-    if (const int stale = RemoveStaleTemporaryFiles(ProgramTempFolder()); stale > 0) {
+    if (const int stale = RemoveStaleTemporaryFiles(ProgramTempFolder(), staleBefore); stale > 0) {
         VxLog(QStringLiteral("Removed %d stale temporary files"), {stale});
     }
     IPtr<TGrabwireEngine> engine;

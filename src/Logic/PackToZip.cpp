@@ -260,6 +260,11 @@ bool PackToZip(const QString& AArchive, const QString& APath, int ALevel, const 
         // Without a value 7-Zip reads the password from its standard input.
         arguments << QStringLiteral("-p");
     }
+    // A link given to send stands for what it points to, not for the link itself, which 7-Zip
+    // would otherwise store.
+    if (QFileInfo(APath).isSymLink()) {
+        arguments << QStringLiteral("-l");
+    }
     arguments << QStringLiteral("-ssw") << QStringLiteral("-mx%1").arg(ALevel)
               << QStringLiteral("-spd") << QStringLiteral("-bd") << QStringLiteral("-y")
               << QStringLiteral("--") << QFileInfo(AArchive).absoluteFilePath()

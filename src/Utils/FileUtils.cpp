@@ -1,6 +1,7 @@
 #include "Utils/FileUtils.h"
 
 #include "Utils/Exceptions.h"
+#include "Utils/Utils.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -185,7 +187,7 @@ QString MoveDamagedFileAside(const QString& AFileName)
         : QString();
 }
 
-int RemoveStaleTemporaryFiles(const QString& AFolder)
+int RemoveStaleTemporaryFiles(const QString& AFolder, const QDateTime& AOlderThan)
 {
     static const QRegularExpression ownName(QStringLiteral(
         "^\\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\}(?:\\.[^/]*)?$"));
@@ -194,12 +196,46 @@ int RemoveStaleTemporaryFiles(const QString& AFolder)
     const QFileInfoList entries
         = folder.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (ownName.match(entry.fileName()).hasMatch() && !entry.isDir()
+        if (ownName.match(entry.fileName()).hasMatch() && entry.lastModified() < AOlderThan
             && QFile::remove(entry.absoluteFilePath())) {
             ++removed;
         }
     }
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        if (ownName.match(entry.fileName()).hasMatch() && !entry.isSymLink()
+            && entry.lastModified() < AOlderThan
+            && QDir(entry.absoluteFilePath()).removeRecursively()) {
+            ++removed;
+        }
+    }
     return removed;
+}
+
+QString ReachablePath(const QByteArray& APath, const QString& AAliasFolder)
+{
+    QString decoded = QFile::decodeName(APath);
+    struct stat info { };
+    if (QFile::encodeName(decoded) == APath || APath.isEmpty()
+        || ::lstat(APath.constData(), &info) != 0) {
+        return decoded;
+    }
+    QByteArray target = APath;
+    if (!target.startsWith('/')) {
+        target = QFile::encodeName(QDir::currentPath()) + '/' + target;
+    }
+    const QString folder = IncludeSuffix(AAliasFolder, QStringLiteral("/"))
+        + QUuid::createUuid().toString(QUuid::WithBraces) + u'/';
+    QString name = QFileInfo(QDir::cleanPath(decoded)).fileName();
+    if (name.isEmpty()) {
+        name = QStringLiteral("file");
+    }
+    const QString alias = folder + name;
+    if (!MakePrivateFolder(folder)
+        || ::symlink(target.constData(), QFile::encodeName(alias).constData()) != 0) {
+        return decoded;
+    }
+    return alias;
 }
 
 bool MakePrivateFolder(const QString& APath)

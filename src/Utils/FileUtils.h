@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFileDevice>
 #include <QString>
 
@@ -34,9 +35,16 @@ QString UnreadableReason(const QString& APath);
 QString MoveDamagedFileAside(const QString& AFileName);
 
 // Removes the program's own temporary files from AFolder: the names it generates (a braced GUID
-// with any extensions) that a killed run left behind. Only for a folder no running instance
+// with any extensions; folders of such a name with what they hold, links not followed) that an
+// earlier run left behind, changed before AOlderThan. Only for a folder no running instance
 // uses. Returns how many were removed.
-int RemoveStaleTemporaryFiles(const QString& AFolder);
+int RemoveStaleTemporaryFiles(const QString& AFolder, const QDateTime& AOlderThan);
+
+// The path of the file or folder named by the bytes APath, as the program can use it. A name that
+// is not valid UTF-8 has no exact text form: such an existing path is reached through a symbolic
+// link in a new braced-GUID folder under AAliasFolder, named by the text form (with U+FFFD where
+// bytes did not decode). Anything else is the decoded name.
+QString ReachablePath(const QByteArray& APath, const QString& AAliasFolder);
 
 // Creates APath with its missing parents and makes it accessible to its owner alone (0700),
 // whatever the umask. False when it cannot be created.

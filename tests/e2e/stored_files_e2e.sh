@@ -5,7 +5,7 @@
 # of a killed run are gone after the next start; the program's folders and files are the user's
 # alone under a permissive umask; a FIFO given to send is refused by its own name while the
 # program goes on; two termination signals in a row (as GNU timeout sends them) still end with the
-# settings stored.
+# settings stored; a file name that is not UTF-8 and a link are sent with what they hold.
 # Usage: stored_files_e2e.sh <path to grabwire>
 set -euo pipefail
 program="$1"
@@ -24,6 +24,7 @@ printf '<?xml version="1.0" encoding="UTF-8"?>\n<GrabwireConfig Version="2">\n <
 cp "$settings" "$root/damaged.cfg"
 stale="$folder/Temp/{0f8fad5b-d9cb-469f-a165-70867728950e}.zip"
 printf 'the files of a killed upload' >"$stale"
+touch -d '1 hour ago' "$stale"
 printf 'mine' >"$folder/Temp/notes.txt"
 
 mode_of() { stat -c %a "$1"; }
@@ -62,6 +63,29 @@ xdotool key ctrl+Return
 wait_log_count "Cannot send \"$root/pipe\": it is not a file or a folder" 1
 [ "$(upload_count)" = 0 ] || fail "something was uploaded"
 echo "ok: a FIFO is refused by its own name and nothing is sent"
+
+# A name the program cannot write as text, and a link: both are sent with what they hold.
+latin1="$root/caf"$'\xe9'".txt"
+printf 'a Latin-1 name\n' >"$latin1"
+printf 'what the link points to\n' >"$root/target.txt"
+ln -s "$root/target.txt" "$root/link.txt"
+"$program" "$latin1" "$root/link.txt"
+window=$(wait_window "Grabwire \(2\)")
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+xdotool key ctrl+Return
+wait_log_count "TWebOperation.UploadFile.Response" 1
+code=$(grep -ao '<code>[^<]*</code>' $log_glob | tail -n 1 | sed 's/<[^>]*>//g')
+[ -n "$code" ] || fail "no code in the answer"
+curl -sf -o "$root/archive.zip" "http://$GRABWIRE_SERVICE_HOST/f/$code" || fail "cannot fetch /f/$code"
+python3 - "$root/archive.zip" <<'PY' || fail "archive contents"
+import sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+got = {name: archive.read(name) for name in archive.namelist()}
+expected = {"caf\ufffd.txt": b"a Latin-1 name\n", "link.txt": b"what the link points to\n"}
+if got != expected:
+    sys.exit("archive holds %r, expected %r" % (got, expected))
+PY
+echo "ok: a name that is not UTF-8 and a link are sent with their contents"
 
 # Two signals in a row: the program still ends in order and stores the settings.
 kill -TERM "$running"

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <memory>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,7 +117,7 @@ TEST_F(FileUtilsTest, MoveDamagedFileAside_Should_KeepEveryDamagedFileUnderItsOw
     EXPECT_TRUE(MoveDamagedFileAside(Path("missing")).isEmpty());
 }
 
-TEST_F(FileUtilsTest, RemoveStaleTemporaryFiles_Should_RemoveOnlyGeneratedNames)
+TEST_F(FileUtilsTest, RemoveStaleTemporaryFiles_Should_RemoveOnlyGeneratedNamesOfEarlierRuns)
 {
     const QStringList generated{
         QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}.zip"),
@@ -132,16 +135,53 @@ TEST_F(FileUtilsTest, RemoveStaleTemporaryFiles_Should_RemoveOnlyGeneratedNames)
     for (const QString& name : generated + others) {
         WriteBytes(FDir.path() + u'/' + name, "x");
     }
-    // A folder of that name is not a file of ours.
-    ASSERT_TRUE(
-        QDir().mkpath(FDir.path() + QStringLiteral("/{7c9e6679-7425-40de-944b-e07fc1f90ae9}")));
-    EXPECT_EQ(RemoveStaleTemporaryFiles(FDir.path()), generated.size());
+    // A folder of links to names that are not UTF-8 goes with what it holds, never what the
+    // links point to.
+    const QString links = FDir.path() + QStringLiteral("/{7c9e6679-7425-40de-944b-e07fc1f90ae9}");
+    ASSERT_TRUE(QDir().mkpath(links));
+    WriteBytes(Path("target.txt"), "kept");
+    ASSERT_TRUE(QFile::link(Path("target.txt"), links + QStringLiteral("/link.txt")));
+    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(5);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(FDir.path(), cutoff), generated.size() + 1);
     QStringList left = QDir(FDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
     QStringList expected = others;
-    expected << QStringLiteral("{7c9e6679-7425-40de-944b-e07fc1f90ae9}");
+    expected << QStringLiteral("target.txt");
     expected.sort();
     EXPECT_EQ(left, expected);
+    EXPECT_EQ(ReadRegularFile(Path("target.txt")), QByteArray("kept"));
+
+    // What this run made after its start is not stale.
+    WriteBytes(FDir.path() + u'/' + generated.first(), "new");
+    EXPECT_EQ(RemoveStaleTemporaryFiles(FDir.path(), QDateTime::currentDateTime().addSecs(-5)), 0);
+}
+
+// A name the user's system holds in bytes that are not UTF-8 is still reached, under a readable
+// name; everything else is the decoded name.
+TEST_F(FileUtilsTest, ReachablePath_Should_LinkNamesThatAreNotUtf8)
+{
+    const QByteArray folder = QFile::encodeName(FDir.path());
+    const QByteArray latin1 = folder + "/caf\xE9 menu.txt";
+    {
+        const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "menu", 4), 4);
+        ::close(fd);
+    }
+    // Qt cannot name it, so the temporary folder could not remove it.
+    const std::unique_ptr<const char, void (*)(const char*)> remover(
+        latin1.constData(), [](const char* APath) { ::unlink(APath); });
+    const QString aliases = Path("Temp");
+    const QString reached = ReachablePath(latin1, aliases);
+    EXPECT_TRUE(reached.startsWith(aliases + QStringLiteral("/{"))) << reached.toStdString();
+    EXPECT_EQ(QFileInfo(reached).fileName(), QStringLiteral("caf\uFFFD menu.txt"));
+    EXPECT_EQ(ReadRegularFile(reached), QByteArray("menu"));
+
+    const QByteArray utf8 = folder + "/caf\xC3\xA9.txt";
+    EXPECT_EQ(ReachablePath(utf8, aliases), FDir.path() + QStringLiteral("/café.txt"));
+    // A missing name is left as it is, to be reported missing.
+    EXPECT_EQ(ReachablePath(folder + "/gone\xE9", aliases),
+              FDir.path() + QStringLiteral("/gone\uFFFD"));
 }
 
 TEST_F(FileUtilsTest, MakePrivateFolder_Should_GiveTheOwnerAloneAccessWhateverTheUmask)

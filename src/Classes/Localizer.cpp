@@ -171,7 +171,10 @@ TLocalizer::TLocalizer(const QString& AFolder)
 
 QString TLocalizer::DefaultFolder()
 {
-    return GetAppPath() + QStringLiteral("Lngs/");
+    // "Lngs" next to the program in the build folder, the shared data folder when installed.
+    return ProgramFilePath(GetAppPath(), QStringLiteral("Lngs"),
+                           QStringLiteral("../share/grabwire/Lngs"))
+        + u'/';
 }
 
 QString TLocalizer::GetString(int32_t AStrID)

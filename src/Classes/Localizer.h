@@ -49,7 +49,8 @@ TLanguageEntries ReadLanguageFile(const QString& AFileName);
 
 class TLocalizer final : public TInterfacedObjectADC, public ILocalizer {
 public:
-    // AFolder: the language folder; empty for "Lngs/" next to the program.
+    // AFolder: the language folder; empty for "Lngs/" next to the program (installed:
+    // "../share/grabwire/Lngs/" from the program's folder).
     explicit TLocalizer(const QString& AFolder = {});
 
     QString Text(int32_t AStrID) override;

@@ -52,6 +52,23 @@ QString ServiceURL(const QString& APathAndQuery)
     return QStringLiteral("http://") + ServiceConfig().Host + APathAndQuery;
 }
 
+bool IsServiceAddress(const QString& AURL)
+{
+    const QString host = ServiceConfig().Host;
+    return IsWebAddress(AURL)
+        && (SameOrigin(AURL, QStringLiteral("http://") + host + u'/')
+            || SameOrigin(AURL, QStringLiteral("https://") + host + u'/'));
+}
+
+QString UpdateFileName(const QString& AURL)
+{
+    const QString name = AURL.mid(AURL.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return {};
+    }
+    return name;
+}
+
 QString MaskSecrets(const QString& AAnswer)
 {
     static const QRegularExpression password(
@@ -282,9 +299,8 @@ int TDownloadFileOperation::DoExecute()
         SetInfo(QStringLiteral("Wrong size"));
         return -1;
     }
-    // The installer is started once it is here; it replaces a file of that name only whole.
-    WriteFileAtomic(FPath, data,
-                    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Whole or not at all; nothing downloaded is ever made executable.
+    WriteFileAtomic(FPath, data, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return 0;
 }
 

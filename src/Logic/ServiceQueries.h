@@ -11,6 +11,12 @@ namespace grabwire {
 QString ServiceURL(const QString& APathAndQuery);
 // The answer with every password element's text hidden, fit for the log.
 QString MaskSecrets(const QString& AAnswer);
+// Whether AURL is an http or https address on the service's own host (and port, the scheme's
+// default when none is written), as the transfer would reach it.
+bool IsServiceAddress(const QString& AURL);
+// The name an update file is saved under: the part of AURL after its last "/" (all of it
+// without one); empty when that is no usable file name ("", "." or "..").
+QString UpdateFileName(const QString& AURL);
 // The text of the root's first child element of a folder answer ("<xml><f>a\tb</f></xml>").
 QString FolderListOf(const QString& AAnswer);
 
@@ -98,7 +104,8 @@ private:
     IPtr<TVersion> FVersion;
 };
 
-// Fetches AURL and writes it to APath only when exactly ASize bytes arrived.
+// Fetches AURL and writes it to APath only when exactly ASize bytes arrived; the file is the
+// owner's, readable and writable, never executable.
 class TDownloadFileOperation : public TWebOperation {
 public:
     TDownloadFileOperation(IPtr<IConfig> AConfig, const QString& AURL, const QString& APath,

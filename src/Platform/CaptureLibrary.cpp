@@ -1,9 +1,9 @@
 #include "Platform/CaptureLibrary.h"
 
 #include "Utils/Logger.h"
+#include "Utils/Utils.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
 
 #include <exception>
@@ -58,8 +58,11 @@ TCaptureLibrary::TCaptureLibrary(QString AFileName)
 
 QString TCaptureLibrary::DefaultFileName()
 {
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QString::fromLatin1(CaptureLibraryName));
+    // Next to the program in the build folder, in the program's own library folder when
+    // installed.
+    const QString name = QString::fromLatin1(CaptureLibraryName);
+    return ProgramFilePath(QCoreApplication::applicationDirPath(), name,
+                           QStringLiteral("../lib/grabwire/") + name);
 }
 
 TRegionCaptureResult TCaptureLibrary::CaptureScreenRegion(IConfig* AConfig,

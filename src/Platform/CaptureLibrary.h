@@ -19,7 +19,8 @@ struct TRegionCaptureResult {
 // calls block while the user selects.
 class TCaptureLibrary {
 public:
-    // AFileName: the library's path; empty for "libCapture.so" next to the program.
+    // AFileName: the library's path; empty for "libCapture.so" next to the program (installed:
+    // "../lib/grabwire/libCapture.so" from the program's folder).
     explicit TCaptureLibrary(QString AFileName = {});
 
     static QString DefaultFileName();

@@ -1,20 +1,13 @@
 #include "UI/WindowsPresenter.h"
 
+#include "Logic/AppThreads.h"
+#include "Platform/DesktopOpener.h"
 #include "Utils/Logger.h"
 
 #include <QDir>
 #include <QFileDialog>
 
 namespace grabwire {
-
-namespace {
-
-void NotAvailable(const QString& AWindow)
-{
-    VxLog(QStringLiteral("TWindowsPresenter: the %s is not available in this version"), {AWindow});
-}
-
-} // namespace
 
 TWindowsPresenter::TWindowsPresenter(IPtr<IConfig> AConfig, TUploadCommands ACommands)
     : FConfig(std::move(AConfig))
@@ -97,14 +90,47 @@ QStringList TWindowsPresenter::AskForFiles()
     return QFileDialog::getOpenFileNames(nullptr, QStringLiteral("Grabwire"), QDir::homePath());
 }
 
-bool TWindowsPresenter::UpdateWindowOpen()
+TUpdateForm* TWindowsPresenter::UpdateForm() const
 {
-    return false;
+    const auto& open = FUpdateWindows.Items();
+    // A window that closed is freed a moment later: until then it counts as gone.
+    for (const auto& window : open) {
+        if (window->isVisible()) {
+            return window.get();
+        }
+    }
+    return nullptr;
 }
 
-void TWindowsPresenter::ShowUpdateWindow(IPtr<IVersion>)
+bool TWindowsPresenter::UpdateWindowOpen()
 {
-    NotAvailable(QStringLiteral("update window"));
+    return UpdateForm() != nullptr;
+}
+
+void TWindowsPresenter::ShowUpdateWindow(IPtr<IVersion> AVersion)
+{
+    if (TUpdateForm* open = UpdateForm()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    TUpdateCommands commands;
+    commands.SendDownload = [](std::unique_ptr<TWebOperation> AOperation) {
+        if (UploadThread == nullptr) {
+            return false;
+        }
+        UploadThread->SendCommand(std::move(AOperation));
+        return true;
+    };
+    commands.OpenInstaller = &OpenWithDesktop;
+    commands.EndProgram = FCommands.EndProgram;
+    auto window = MakeForm<TUpdateForm>(FConfig, std::move(commands));
+    window->SetVersion(std::move(AVersion));
+    TUpdateForm& shown = FUpdateWindows.Keep(std::move(window));
+    VxLog(QStringLiteral("TWindowsPresenter: the update window is shown"));
+    shown.show();
+    shown.raise();
+    shown.activateWindow();
 }
 
 } // namespace grabwire

@@ -4,6 +4,7 @@
 #include "Intf/EnginePresenters.h"
 #include "UI/EditImageForm.h"
 #include "UI/SendForms.h"
+#include "UI/UpdateForm.h"
 
 #include <memory>
 #include <vector>
@@ -18,12 +19,14 @@ struct TUploadCommands {
     std::function<void(IPtr<IUploadFile>, TUploadDone)> UploadFile;
     std::function<void(IPtr<IUploadFile>, TUploadDone)> UploadFiles;
     std::function<void()> TipCopied;
+    // Ends the program (the update window, once it has handed on the new version's file).
+    std::function<void()> EndProgram;
 };
 
 // The engine's view of the program's windows: the image edit, files and text windows, the
 // system's open-file dialog for the file choice. A send window hides while its upload runs and
-// comes back when the upload fails or is cancelled; it is freed when it closes. The update window
-// is not part of the program yet: asking for it is logged.
+// comes back when the upload fails or is cancelled; it is freed when it closes. There is at most
+// one update window, freed when it closes too.
 class TWindowsPresenter final : public TRefCounted<IWindowsPresenter> {
 public:
     TWindowsPresenter(IPtr<IConfig> AConfig, TUploadCommands ACommands);
@@ -41,6 +44,8 @@ public:
     {
         return FWindows.Items();
     }
+    // The open update window, or none.
+    TUpdateForm* UpdateForm() const;
 
 private:
     // The window a send window's commands belong to, known once it is built.
@@ -56,6 +61,7 @@ private:
     IPtr<IConfig> FConfig;
     TUploadCommands FCommands;
     TOpenWindows<TCustomEditForm> FWindows;
+    TOpenWindows<TUpdateForm> FUpdateWindows;
 };
 
 } // namespace grabwire

@@ -54,6 +54,18 @@ QString GetAppPath()
     return IncludeSuffix(QFileInfo(GetAppFileName()).absolutePath(), QStringLiteral("/"));
 }
 
+QString ProgramFilePath(const QString& AProgramFolder, const QString& ABeside,
+                        const QString& AInstalled)
+{
+    const QDir folder(AProgramFolder);
+    const QString beside = QDir::cleanPath(folder.absoluteFilePath(ABeside));
+    if (QFileInfo::exists(beside)) {
+        return beside;
+    }
+    const QString installed = QDir::cleanPath(folder.absoluteFilePath(AInstalled));
+    return QFileInfo::exists(installed) ? installed : beside;
+}
+
 void ReadFileVersion(const QString& AFileName, TFileVersion& AVersion)
 {
     AVersion = {};

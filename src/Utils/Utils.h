@@ -22,6 +22,11 @@ QString IncludeSuffix(const QString& AText, const QString& ASuffix);
 
 QString GetAppFileName();
 QString GetAppPath();
+// A file or folder of the program, looked for from the program's folder AProgramFolder: ABeside
+// next to the program (as in the build folder), else AInstalled relative to that folder (as
+// installed, e.g. "../lib/grabwire/libCapture.so" from /usr/bin). The first when neither exists.
+QString ProgramFilePath(const QString& AProgramFolder, const QString& ABeside,
+                        const QString& AInstalled);
 
 // The Grabwire version a program file carries (its embedded version record); zeros when the file
 // has none or cannot be read.

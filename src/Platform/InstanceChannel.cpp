@@ -1,6 +1,7 @@
 #include "Platform/InstanceChannel.h"
 
 #include "Platform/SingleInstance.h"
+#include "Utils/FileUtils.h"
 
 #include <QFile>
 #include <QLocalServer>
@@ -21,26 +22,6 @@ namespace {
 const QByteArray kSendToProcess = QByteArray::number(WM_SENDTOPROCESS) + '\n';
 const QByteArray kAnswer = "OK\n";
 constexpr qsizetype kMaxMessage = 64;
-
-class TSocketHandle {
-public:
-    TSocketHandle()
-        : FHandle(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
-    {
-    }
-    ~TSocketHandle()
-    {
-        if (FHandle >= 0) {
-            ::close(FHandle);
-        }
-    }
-    TSocketHandle(const TSocketHandle&) = delete;
-    TSocketHandle& operator=(const TSocketHandle&) = delete;
-    int Get() const { return FHandle; }
-
-private:
-    int FHandle;
-};
 
 } // namespace
 
@@ -90,8 +71,8 @@ QString InstanceSocketName(const QString& AName)
 
 bool SendToRunningInstance(const QString& ASocketName, int ATimeoutMs)
 {
-    const TSocketHandle socket;
-    if (socket.Get() < 0) {
+    const TFileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.Handle() < 0) {
         return false;
     }
     sockaddr_un address{};
@@ -101,12 +82,12 @@ bool SendToRunningInstance(const QString& ASocketName, int ATimeoutMs)
         return false;
     }
     std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address))
+    if (::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&address), sizeof(address))
         != 0) {
         return false;
     }
-    if (::send(socket.Get(), kSendToProcess.constData(), static_cast<size_t>(kSendToProcess.size()),
-               MSG_NOSIGNAL)
+    if (::send(socket.Handle(), kSendToProcess.constData(),
+               static_cast<size_t>(kSendToProcess.size()), MSG_NOSIGNAL)
         != kSendToProcess.size()) {
         return false;
     }
@@ -120,7 +101,7 @@ bool SendToRunningInstance(const QString& ASocketName, int ATimeoutMs)
         if (left <= 0) {
             return false;
         }
-        pollfd pfd{socket.Get(), POLLIN, 0};
+        pollfd pfd{socket.Handle(), POLLIN, 0};
         const int ready = ::poll(&pfd, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) {
             continue;
@@ -129,7 +110,7 @@ bool SendToRunningInstance(const QString& ASocketName, int ATimeoutMs)
             return false;
         }
         char buffer[16];
-        const ssize_t n = ::recv(socket.Get(), buffer, sizeof(buffer), 0);
+        const ssize_t n = ::recv(socket.Handle(), buffer, sizeof(buffer), 0);
         if (n <= 0) {
             return false;
         }

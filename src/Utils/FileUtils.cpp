@@ -37,31 +37,17 @@ void WriteFileAtomic(const QString& AFileName, const QByteArray& AData,
     }
 }
 
+TFileDescriptor::~TFileDescriptor()
+{
+    if (FHandle >= 0) {
+        ::close(FHandle);
+    }
+}
+
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerFolder
     = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-
-// Closes a POSIX file descriptor when the scope ends.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int AHandle)
-        : FHandle(AHandle)
-    {
-    }
-    ~TFileDescriptor()
-    {
-        if (FHandle >= 0) {
-            ::close(FHandle);
-        }
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Handle() const { return FHandle; }
-
-private:
-    int FHandle;
-};
 
 QString SystemError(int AError)
 {

@@ -7,6 +7,22 @@
 
 namespace grabwire {
 
+// Owns a POSIX file descriptor (a file or a socket; negative: none) and closes it when it goes.
+class TFileDescriptor {
+public:
+    explicit TFileDescriptor(int AHandle)
+        : FHandle(AHandle)
+    {
+    }
+    ~TFileDescriptor();
+    TFileDescriptor(const TFileDescriptor&) = delete;
+    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
+    int Handle() const { return FHandle; }
+
+private:
+    int FHandle;
+};
+
 // Replaces AFileName with AData atomically: the data goes to a temporary file in the same folder,
 // is flushed to disk and renamed over the old file, so a crash leaves either the old or the new
 // file, never a half-written one. Raises EInOutError on failure; the old file is then untouched.

@@ -87,7 +87,7 @@ QByteArray ReadRegularFile(const QString& AFileName, qint64 AMaxSize)
                 throw EInOutError(
                     QStringLiteral("\"%1\" is larger than %2 bytes").arg(AFileName).arg(AMaxSize));
             }
-            data.resize(filled + std::min<qsizetype>(64 * 1024, AMaxSize + 1 - filled));
+            data.resize(filled + std::min<qsizetype>(qsizetype(64) * 1024, AMaxSize + 1 - filled));
         }
         const ssize_t n = ::read(file.Handle(), data.data() + filled,
                                  static_cast<size_t>(data.size() - filled));
@@ -216,7 +216,7 @@ QString ReachablePath(const QByteArray& APath, const QString& AAliasFolder)
     if (name.isEmpty()) {
         name = QStringLiteral("file");
     }
-    const QString alias = folder + name;
+    QString alias = folder + name;
     if (!MakePrivateFolder(folder)
         || ::symlink(target.constData(), QFile::encodeName(alias).constData()) != 0) {
         return decoded;

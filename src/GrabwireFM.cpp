@@ -326,7 +326,6 @@ int main(int argc, char** argv)
         engine = CreateEngine();
         Engine->LoadSettings();
         Engine->History()->Load();
-        QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(Engine->Config()));
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TGrabwireEngine.Create "));
         QMessageBox::critical(nullptr, kAppTitle, ExceptionMessage(E));
@@ -339,8 +338,14 @@ int main(int argc, char** argv)
     TGRWDropBoxForm* dropBox = windows->DropBox.get();
     dropBox->ShowZone();
     TellOfDamagedSettings(*engine, *dropBox);
-    engine->CheckUpdates(false, true);
     dropBox->ShowWelcome();
+    // The queries nobody waits for go out once the event loop runs and the icon is shown.
+    QTimer::singleShot(0, [&engine] {
+        if (QueryThread != nullptr) {
+            QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(engine->Config()));
+        }
+        engine->CheckUpdates(false, true);
+    });
 
     // Lives until main returns: a signal during the shutdown below then finds it still caught.
     TTerminationSignals signals;

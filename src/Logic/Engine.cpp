@@ -50,6 +50,20 @@ QString ResultURLOf(TOperation* AOperation)
     return web ? web->ResultURL() : QString();
 }
 
+// Whether the user asked for the operation. A failure of one they did not ask for (the
+// automatic update check) is only logged: an offline start would otherwise greet them with an
+// error they can do nothing about.
+bool UserAsked(const TOperation* AOperation)
+{
+    const auto* check = dynamic_cast<const TCheckUpdateOperation*>(AOperation);
+    return check == nullptr || check->ShowTip();
+}
+
+void LogQuietFailure(const TOperation* AOperation, const QString& AText)
+{
+    VxLog(QStringLiteral("Quiet failure of %s: %s"), {AOperation->Name(), AText});
+}
+
 } // namespace
 
 TGrabwireEngine::TGrabwireEngine(std::unique_ptr<TWebOperationThread> AUploadThread,
@@ -545,6 +559,8 @@ void TGrabwireEngine::OperationComplete(TOperation* AOperation, int AExitCode)
     if (AExitCode != 0) {
         if (AOperation->WasCancelled()) {
             VxLog(QStringLiteral("Operation was cancelled"));
+        } else if (!UserAsked(AOperation)) {
+            LogQuietFailure(AOperation, AOperation->Info());
         } else if (presenters.Tray) {
             presenters.Tray->TrayTipError(AOperation->Info(), AOperation->Name(), link);
         }
@@ -564,7 +580,11 @@ void TGrabwireEngine::OperationError(TOperation* AOperation, const QString& /*AE
     if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
         tray->TrayStop();
         tray->TraySetHint(VersionHint());
-        tray->TrayTipError(AErrorText, AOperation->Name(), QString());
+        if (UserAsked(AOperation)) {
+            tray->TrayTipError(AErrorText, AOperation->Name(), QString());
+        } else {
+            LogQuietFailure(AOperation, AErrorText);
+        }
     }
 }
 
@@ -574,6 +594,12 @@ void TGrabwireEngine::OperationException(TOperation* AOperation, const std::exce
                    {TypeName(typeid(*AOperation))});
     // A cancelled transfer and the server's own error replies have been reported already.
     if (AOperation->WasCancelled() || dynamic_cast<const EHTTPProtocolError*>(&E) != nullptr) {
+        return;
+    }
+    if (!UserAsked(AOperation)) {
+        if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+            tray->TrayStop();
+        }
         return;
     }
     try {

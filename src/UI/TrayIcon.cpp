@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace grabwire {
 
 namespace {
@@ -77,8 +79,9 @@ void PaintCloud(QPainter& APainter, const QColor& AFill, double ALift)
 
 QIcon TrayIconFrame(int AFrame)
 {
+    // Notification areas show 16 to 32 pixels (more on dense screens, which scale the largest).
     QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
+    for (const int size : {16, 22, 24, 32}) {
         icon.addPixmap(DrawFrame(AFrame, size));
     }
     return icon;
@@ -87,10 +90,7 @@ QIcon TrayIconFrame(int AFrame)
 TTrayIcon::TTrayIcon(const QString& AHint, QObject* AParent)
     : QObject(AParent)
 {
-    for (int i = 0; i <= FrameCount; ++i) {
-        FIcons[static_cast<size_t>(i)] = TrayIconFrame(i);
-    }
-    FIcon = std::make_unique<QSystemTrayIcon>(FIcons[0]);
+    FIcon = std::make_unique<QSystemTrayIcon>(Frame(0));
     FIcon->setToolTip(AHint.left(HintLimit));
     connect(FIcon.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
     connect(FIcon.get(), &QSystemTrayIcon::activated, this,
@@ -104,14 +104,42 @@ TTrayIcon::TTrayIcon(const QString& AHint, QObject* AParent)
     FIcon->show();
     FTimer.setInterval(kTickMs);
     connect(&FTimer, &QTimer::timeout, this, &TTrayIcon::Tick);
-    FTimer.start();
 }
 
 TTrayIcon::~TTrayIcon() = default;
 
+const QIcon& TTrayIcon::Frame(int AFrame)
+{
+    QIcon& icon = FIcons[static_cast<size_t>(AFrame)];
+    if (icon.isNull()) {
+        icon = TrayIconFrame(AFrame);
+    }
+    return icon;
+}
+
 void TTrayIcon::TrayStart()
 {
     FAnimation = 1;
+    // Queued even on the main thread: the caller may hold locks the timer's owner also takes.
+    QMetaObject::invokeMethod(this, &TTrayIcon::WakeAnimation, Qt::QueuedConnection);
+}
+
+void TTrayIcon::WakeAnimation()
+{
+    if (FAnimation > 0 && !FTimer.isActive()) {
+        FTimer.start();
+    }
+}
+
+bool TTrayIcon::AnimationTimerActive() const
+{
+    return FTimer.isActive();
+}
+
+int TTrayIcon::DrawnFrames() const
+{
+    return static_cast<int>(
+        std::count_if(FIcons.begin(), FIcons.end(), [](const QIcon& A) { return !A.isNull(); }));
 }
 
 void TTrayIcon::TrayStop()
@@ -189,12 +217,14 @@ void TTrayIcon::Tick()
     if (state <= 0) {
         if (FShownFrame != 0) {
             FShownFrame = 0;
-            FIcon->setIcon(FIcons[0]);
+            FIcon->setIcon(Frame(0));
         }
+        // Idle again: nothing wakes the program until the next operation starts.
+        FTimer.stop();
         return;
     }
     FShownFrame = state;
-    FIcon->setIcon(FIcons[static_cast<size_t>(state)]);
+    FIcon->setIcon(Frame(state));
     // The next frame, unless TrayStop came in between.
     FAnimation.compare_exchange_strong(state, state % FrameCount + 1);
 }

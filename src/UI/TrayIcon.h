@@ -18,6 +18,8 @@ namespace grabwire {
 // shown while an operation runs, the tooltip, and balloon tips that may carry a link, opened
 // when the user clicks the balloon. The tray calls may come from any thread: they change the
 // animation state at once and hand the rest to the main thread, where the icon lives.
+// While nothing runs the icon costs nothing: the animation timer runs only from TrayStart until
+// the idle picture is back, and the frames are drawn when the animation first needs them.
 class TTrayIcon final : public QObject {
     Q_OBJECT
 
@@ -54,6 +56,10 @@ public:
     int AnimationState() const;
     // One animation tick, as the timer runs it every 100 ms.
     void Tick();
+    // Whether the animation timer runs (only between TrayStart and the idle picture's return).
+    bool AnimationTimerActive() const;
+    // How many of the twelve pictures have been drawn so far.
+    int DrawnFrames() const;
 
 Q_SIGNALS:
     // The user released the left or the right mouse button on the icon.
@@ -62,6 +68,10 @@ Q_SIGNALS:
 
 private:
     void BalloonClicked();
+    // Starts the timer on the main thread when an animation was asked for.
+    void WakeAnimation();
+    // The picture of a frame, drawn on first use.
+    const QIcon& Frame(int AFrame);
 
     std::array<QIcon, FrameCount + 1> FIcons;
     std::unique_ptr<QSystemTrayIcon> FIcon;

@@ -324,6 +324,35 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     EXPECT_EQ(checks(), 3);
 }
 
+TEST_F(EngineTest, AFailedAutomaticUpdateCheck_Should_OnlyBeLogged)
+{
+    // A dropped connection, an HTTP failure and the service's own error message.
+    for (const char* fault : {"kind=drop", "kind=status&code=500", "kind=error&message=Offline"}) {
+        SCOPED_TRACE(fault);
+        const int errors = FWindows->Count(QStringLiteral("error|"));
+        const int tips = FWindows->Count(QStringLiteral("tip|"));
+        FStub->Control(QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&")
+                       + QLatin1String(fault));
+        FEngine->CheckUpdates(false, false);
+        // A check the user asks for runs after it on the same query thread and finds our own
+        // version: its tip is the sentinel.
+        FEngine->CheckUpdates(true, false);
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return FWindows->Count(QStringLiteral("tip|")) == tips + 1; }, 20000))
+            << Log().toStdString();
+        EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), errors);
+    }
+    EXPECT_TRUE(Log().contains(QStringLiteral("Quiet failure of ")));
+}
+
+TEST_F(EngineTest, AFailedUpdateCheckTheUserAskedFor_Should_ShowAnError)
+{
+    FStub->Control(
+        QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&kind=status&code=500"));
+    FEngine->CheckUpdates(true, false);
+    EXPECT_FALSE(FWindows->WaitFor(QStringLiteral("error|")).isEmpty()) << Log().toStdString();
+}
+
 TEST_F(EngineTest, TheZonesProgressLabel_Should_ShowForUploadsOnly)
 {
     // An update check (a query like the folder and account queries) leaves the label hidden.

@@ -42,6 +42,38 @@ TEST(TrayIconTest, Animation_Should_CycleTheElevenFrames_AndRestTheIdlePictureAf
     EXPECT_EQ(tray.ShownFrame(), 1);
 }
 
+TEST(TrayIconTest, AnimationTimer_Should_RunOnlyWhileAnOperationRuns_AndFramesBeDrawnOnFirstUse)
+{
+    TTrayIcon tray(QStringLiteral("Grabwire"));
+    QCoreApplication::processEvents();
+    // Idle after the start: no timer, only the idle picture drawn.
+    EXPECT_FALSE(tray.AnimationTimerActive());
+    EXPECT_EQ(tray.DrawnFrames(), 1);
+
+    // Started from another thread, as the operation threads do.
+    std::thread worker([&] { tray.TrayStart(); });
+    worker.join();
+    ASSERT_TRUE(test::WaitUntil([&] {
+        QCoreApplication::processEvents();
+        return tray.AnimationTimerActive();
+    }));
+    tray.Tick();
+    tray.Tick();
+    EXPECT_EQ(tray.DrawnFrames(), 3);
+
+    tray.TrayStop();
+    // The tick after the stop brings the idle picture back and stops the timer.
+    tray.Tick();
+    EXPECT_EQ(tray.ShownFrame(), 0);
+    EXPECT_FALSE(tray.AnimationTimerActive());
+
+    // A stop that comes before the queued start reaches the icon leaves the timer off.
+    tray.TrayStart();
+    tray.TrayStop();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tray.AnimationTimerActive());
+}
+
 TEST(TrayIconTest, TipsAndHints_Should_ArriveFromOtherThreads_InOrder_AndBeCut)
 {
     TTrayIcon tray(QStringLiteral("Grabwire"));

@@ -1,6 +1,7 @@
 // Speed of the editor control: one mouse-move step of a rectangle drag over a 4K picture that
 // holds 300 objects (20 of them blurs), with and without the kept composition, a move without a
-// button over them, and the flattened picture of the same.
+// button over them, the flattened picture of the same, and a whole new rectangle (press, drag,
+// release and the repaints) over 500 objects.
 
 #include "UI/ImageEditor/ImageEditor.h"
 #include "UI/ImageEditor/Tools.h"
@@ -42,8 +43,9 @@ QImage Picture(QSize ASize)
     return image;
 }
 
-// 280 strokes and boxes and 20 blurs spread over the picture, in the editor's list.
-void AddObjects(TEditorController& AEditor)
+// 280 strokes and boxes and 20 blurs spread over the picture, in the editor's list (for other
+// counts one in 15 is a blur).
+void AddObjects(TEditorController& AEditor, int ACount = 300)
 {
     const QSize size = AEditor.GetImageSize();
     std::mt19937 random(7);
@@ -52,7 +54,7 @@ void AddObjects(TEditorController& AEditor)
     std::uniform_int_distribution<int> step(-40, 40);
     std::uniform_int_distribution<int> extent(100, 400);
     const TGraphic kinds[] = {gtLine, gtArrow, gtPen, gtMarker, gtRectangle, gtEllipse};
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < ACount; ++i) {
         const TGraphic kind = i % 15 == 0 ? gtBlur : kinds[i % 6];
         std::unique_ptr<TGraphicObj> object = CreateGraphicObj(kind, &AEditor);
         object->SetSize(uint8_t(1 + i % 3));
@@ -75,7 +77,7 @@ void AddObjects(TEditorController& AEditor)
 }
 
 struct TDragFixture {
-    TDragFixture(bool ACaching)
+    explicit TDragFixture(bool ACaching, int AObjects = 300)
     {
         EnsureApplication();
         Editor = std::make_unique<TImageEditor>();
@@ -85,7 +87,7 @@ struct TDragFixture {
         Editor->SetToolSize(2);
         Editor->SetBitmap(Picture(QSize(3840, 2160)));
         Editor->Controller().Composer().SetCaching(ACaching);
-        AddObjects(Editor->Controller());
+        AddObjects(Editor->Controller(), AObjects);
         Editor->ScrollImage(1000, 600, true, true);
         Editor->SetGraphic(gtRectangle);
     }
@@ -139,6 +141,41 @@ void BM_DragRectangleStep4K300ObjectsUncached(benchmark::State& AState)
     DragStep(AState, false);
 }
 BENCHMARK(BM_DragRectangleStep4K300ObjectsUncached)->Unit(benchmark::kMillisecond);
+
+// A new rectangle drawn over 500 objects: press, two moves, release, each repainted. Every
+// rectangle before it settles onto the kept composition, which is never composed afresh.
+void BM_DrawRectangle4K500Objects(benchmark::State& AState)
+{
+    TDragFixture fixture(true, 500);
+    fixture.Paint();
+    int i = 0;
+    for (auto _ : AState) {
+        const QPointF from(200 + (i % 20) * 40, 150 + (i % 10) * 40);
+        ++i;
+        fixture.Send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        fixture.Paint();
+        fixture.Send(QEvent::MouseMove, from + QPointF(60, 40), Qt::LeftButton);
+        fixture.Paint();
+        fixture.Send(QEvent::MouseMove, from + QPointF(120, 80), Qt::LeftButton);
+        fixture.Paint();
+        fixture.Send(QEvent::MouseButtonRelease, from + QPointF(120, 80), Qt::NoButton);
+        fixture.Paint();
+    }
+    AState.counters["objects"] = double(fixture.Editor->GraphicObjectList().Count());
+}
+BENCHMARK(BM_DrawRectangle4K500Objects)->Unit(benchmark::kMillisecond);
+
+// The whole picture composed afresh with 500 objects, as any repaint did before a new object
+// settled onto the kept composition.
+void BM_FreshComposition4K500Objects(benchmark::State& AState)
+{
+    TDragFixture fixture(true, 500);
+    for (auto _ : AState) {
+        fixture.Editor->Controller().Composer().Invalidate();
+        fixture.Paint();
+    }
+}
+BENCHMARK(BM_FreshComposition4K500Objects)->Unit(benchmark::kMillisecond);
 
 // A mouse move without a button: the hit test over 300 objects and the cursor, no repaint.
 void BM_HoverStep4K300Objects(benchmark::State& AState)

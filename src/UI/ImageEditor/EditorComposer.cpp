@@ -1,5 +1,6 @@
 #include "UI/ImageEditor/EditorComposer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace grabwire {
@@ -145,7 +146,15 @@ const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjec
     }
 
     std::vector<TLayerEntry> key = BelowKey(AObjects, ACurrent);
-    if (!FBelowValid || AImage.cacheKey() != FImageKey || key != FBelowKey) {
+    if (FBelowValid && AImage.cacheKey() == FImageKey && key.size() > FBelowKey.size()
+        && std::equal(FBelowKey.begin(), FBelowKey.end(), key.begin())) {
+        // Objects settled on top of what is kept (the one just drawn, when the next begins):
+        // only they are painted, over the kept composition, in their order.
+        for (std::size_t i = FBelowKey.size(); i < key.size(); ++i) {
+            PaintObject(*const_cast<TGraphicObj*>(key[i].Object), FBelow);
+        }
+        FBelowKey = std::move(key);
+    } else if (!FBelowValid || AImage.cacheKey() != FImageKey || key != FBelowKey) {
         ForgetBlursNotIn(AObjects);
         FBelow = EditorCopy(AImage);
         for (const TLayerEntry& entry : key) {

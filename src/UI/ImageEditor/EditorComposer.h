@@ -14,8 +14,9 @@ namespace grabwire {
 
 // Composes the picture shown by the editor: the image, every complete object in list order
 // except the current one, and the current object last. What lies below the current object is
-// kept and reused while it stays the same, and each blur keeps its result while its box and the
-// pixels under it stay the same, so a drag repaints only the object that moves. The result is
+// kept and reused while it stays the same (objects that settle on top of it are painted onto
+// it), and each blur keeps its result while its box and the pixels under it stay the same, so a
+// drag repaints only the object that moves and a new object only itself. The result is
 // pixel-identical to composing everything afresh.
 class TEditorComposer {
 public:

@@ -81,6 +81,36 @@ TEST(EditorComposer, CachedCompositionEqualsThePlainOne)
     }
 }
 
+TEST(EditorComposer, ObjectsDrawnOneAfterAnother_Should_ComposeAsAFreshComposition)
+{
+    test::TTestHost host;
+    host.ImageSize = QSize(240, 160);
+    const QImage picture = BusyPicture(240, 160);
+    std::mt19937 random(1214);
+    TGraphicObjectList objects;
+    TEditorComposer cached;
+    TEditorComposer plain;
+    plain.SetCaching(false);
+    for (int i = 0; i < 24; ++i) {
+        // Drawn: the new object is the current one, the one before it has just settled on top
+        // of the kept composition (blurs among them read what lies below).
+        TGraphicObj* drawn = objects[objects.Add(RandomObject(random, &host, host.ImageSize))];
+        ReAssignNumbers(objects);
+        ASSERT_EQ(cached.Compose(picture, objects, drawn).copy(),
+                  plain.Compose(picture, objects, drawn).copy())
+            << "object " << i;
+        if (i % 5 == 4) {
+            // Taken away again (an undo): what was kept no longer holds.
+            objects.Remove(drawn);
+            ReAssignNumbers(objects);
+        }
+        ASSERT_EQ(cached.Compose(picture, objects, nullptr).copy(),
+                  plain.Compose(picture, objects, nullptr).copy())
+            << "object " << i;
+    }
+    ASSERT_EQ(cached.Flatten(picture, objects), plain.Flatten(picture, objects));
+}
+
 TEST(EditorComposer, BlurCacheFollowsChangesBelow)
 {
     test::TTestHost host;

@@ -9,8 +9,10 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 
 #include <cmath>
 #include <mutex>
@@ -103,12 +105,27 @@ TUpdateForm::TUpdateForm(IPtr<IConfig> AConfig, TUpdateCommands ACommands, QWidg
     FItems.addWidget(&pbProgress);
     FItems.addWidget(&btnUpdate, 0, Qt::AlignHCenter);
     Body().addLayout(&FItems, 1);
-    AddMoveHandle(imgLogo1);
+    // A press on the logo moves the window. Watched here, not by the frame's move handles: the
+    // frame outlives this window's own widgets.
+    imgLogo1.installEventFilter(this);
 }
 
 TUpdateForm::~TUpdateForm()
 {
+    imgLogo1.removeEventFilter(this);
     CancelDownload();
+}
+
+bool TUpdateForm::eventFilter(QObject* AWatched, QEvent* AEvent)
+{
+    if (AWatched == &imgLogo1 && AEvent->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) {
+        if (QWindow* window = windowHandle()) {
+            window->startSystemMove();
+            return true;
+        }
+    }
+    return TCustomDlgForm::eventFilter(AWatched, AEvent);
 }
 
 void TUpdateForm::Localize()

@@ -57,6 +57,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     // What the download and this window share across threads.

@@ -150,7 +150,8 @@ void BM_DrawRectangle4K500Objects(benchmark::State& AState)
     fixture.Paint();
     int i = 0;
     for (auto _ : AState) {
-        const QPointF from(200 + (i % 20) * 40, 150 + (i % 10) * 40);
+        // Away from the rectangle before, which stays selected: a press on it would grab it.
+        const QPointF from(100 + (i % 6) * 240, 100 + (i / 6 % 3) * 240);
         ++i;
         fixture.Send(QEvent::MouseButtonPress, from, Qt::LeftButton);
         fixture.Paint();
@@ -166,7 +167,7 @@ void BM_DrawRectangle4K500Objects(benchmark::State& AState)
 BENCHMARK(BM_DrawRectangle4K500Objects)->Unit(benchmark::kMillisecond);
 
 // The whole picture composed afresh with 500 objects, as any repaint did before a new object
-// settled onto the kept composition.
+// settled onto the kept composition, and as grabbing an object below others to move it does.
 void BM_FreshComposition4K500Objects(benchmark::State& AState)
 {
     TDragFixture fixture(true, 500);

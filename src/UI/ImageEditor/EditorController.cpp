@@ -340,7 +340,11 @@ void TEditorController::GraphicObjectComplete(TGraphicObj* AObject)
             }
         }
     }
-    FComposer.Invalidate();
+    // A new object changes nothing below it: it joins the kept composition when it settles.
+    // Edits, renumbered markers and the crop frame change what the composer cannot see.
+    if (!drawing || FGraphic == gtNumber || FGraphic == gtCrop) {
+        FComposer.Invalidate();
+    }
     ObjectListChanged();
     RaiseOnText();
     Repaint();

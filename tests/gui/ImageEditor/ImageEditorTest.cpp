@@ -324,6 +324,34 @@ TEST(EditorPaint, FlattenedPictureHasKnotsUntilDeselected)
     EXPECT_NE(clean, withKnots);
 }
 
+// Objects drawn one after another settle onto the kept composition: it still shows the
+// pixels of a fresh one after each, on screen and flattened.
+TEST(EditorPaint, KeptCompositionFollowsObjectsDrawnInARow)
+{
+    auto editor = test::MakeEditor(test::BusyPicture(600, 500));
+    editor->ScrollImage(20, 30, true, true);
+    test::TEditorInput input(*editor);
+    TEditorComposer plain;
+    plain.SetCaching(false);
+    TEditorController& c = editor->Controller();
+    const TGraphic kinds[] = {gtRectangle, gtBlur,   gtPen,    gtEllipse, gtArrow,
+                              gtMarker,    gtNumber, gtNumber, gtLine,    gtBlur};
+    int step = 0;
+    for (const TGraphic kind : kinds) {
+        editor->SetGraphic(kind);
+        const TPoint from(10 + step * 12, 10 + step * 9);
+        input.Drag(from, from + TPoint(70, 45));
+        ++step;
+        TGraphicObj* current = c.GraphicObject() ? c.GraphicObject() : c.SelectedObject();
+        const QRect visible = c.VisibleArea();
+        ASSERT_EQ(c.ComposeForScreen(visible).copy(visible),
+                  plain.Compose(c.Bitmap(), c.GraphicObjectList(), current).copy(visible))
+            << "object " << step;
+    }
+    ASSERT_GE(c.GraphicObjectList().Count(), 8);
+    EXPECT_EQ(c.GetAsBitmap(), plain.Flatten(c.Bitmap(), c.GraphicObjectList()));
+}
+
 } // namespace
 } // namespace grabwire
 

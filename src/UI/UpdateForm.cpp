@@ -68,6 +68,8 @@ TUpdateForm::TUpdateForm(IPtr<IConfig> AConfig, TUpdateCommands ACommands, QWidg
     resize(400, 225);
     imgLogo.hide();
     lblCaption.hide();
+    // The close button stays at the right of the title bar without them.
+    FTitleRow.insertStretch(0, 1);
 
     imgLogo1.setObjectName(QStringLiteral("imgLogo1"));
     imgLogo1.setPixmap(LogoPicture());

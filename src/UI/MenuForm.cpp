@@ -15,11 +15,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace grabwire {
@@ -37,6 +40,7 @@ class THistoryRow final : public QWidget {
 public:
     static constexpr int ThumbSize = 51;
 
+    // AThumb is already fitted into the square.
     THistoryRow(const QPixmap& AThumb, const QString& AAge, const QString& ASize)
         : FSelectedRect(this)
         , FSelectedThumb(this)
@@ -58,10 +62,8 @@ public:
         FThumb.setObjectName(QStringLiteral("icon"));
         FThumb.setGeometry(8, 2, ThumbSize, ThumbSize);
         FThumb.setAlignment(Qt::AlignCenter);
-        // Fitted into the square, its proportions kept.
         if (!AThumb.isNull()) {
-            FThumb.setPixmap(
-                AThumb.scaled(ThumbSize, ThumbSize, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            FThumb.setPixmap(AThumb);
         }
         FAge.setGeometry(72, 4, 215, 18);
         FCopy.setGeometry(72, 20, 215, 16);
@@ -75,6 +77,13 @@ public:
         setCursor(Qt::PointingHandCursor);
         // Its moves go on to the list, which highlights the zone under the pointer.
         setMouseTracking(true);
+    }
+
+    // The texts that change while the row is kept: the age, and the language.
+    void SetTexts(const QString& AAge)
+    {
+        FAge.setText(AAge);
+        FCopy.setText(StrLib(276));
     }
 
     // Highlights the zone under the pointer (None: neither).
@@ -311,30 +320,110 @@ QString TMenuForm::AgeText(TDateTime ADateTime, TDateTime ANow)
     return slash >= 0 ? text.mid(slash + 1) : text;
 }
 
-void TMenuForm::RefreshHistory()
+namespace {
+
+// What tells one history entry from another while the menu keeps its row.
+QString RowKey(IUploadHistoryRec& AEntry)
+{
+    return AEntry.GetURL() + u'\n' + QString::number(AEntry.GetDateTime(), 'g', 17) + u'\n'
+        + AEntry.GetThumb();
+}
+
+} // namespace
+
+QPixmap TMenuForm::Thumbnail(const QString& AFile)
+{
+    const auto found = FThumbs.constFind(AFile);
+    if (found != FThumbs.constEnd()) {
+        return found.value();
+    }
+    QPixmap picture = QFileInfo::exists(AFile) ? QPixmap(AFile) : QPixmap();
+    // Fitted into the square, its proportions kept.
+    if (!picture.isNull()) {
+        picture = picture.scaled(THistoryRow::ThumbSize, THistoryRow::ThumbSize,
+                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    FThumbs.insert(AFile, picture);
+    return picture;
+}
+
+void TMenuForm::InsertRow(int ARow, IUploadHistoryRec& AEntry, TDateTime ANow)
 {
     const QString folder = FConfig->GetPathAppData() + QStringLiteral("History/");
-    ExtractHistoryIcons(FConfig->GetPathAppData());
-    lbHistory.clear();
+    const QString suffix = QFileInfo(AEntry.GetOrigName()).suffix();
+    const QString size = QStringLiteral("%1   %2").arg(
+        SizeToStr(AEntry.GetSize()), suffix.isEmpty() ? QString() : u'.' + suffix.toUpper());
+    auto item = std::make_unique<QListWidgetItem>();
+    item->setSizeHint(QSize(0, ItemHeight));
+    // The row keeps its own link: the history may grow at its top while the menu shows.
+    item->setData(Qt::UserRole, AEntry.GetURL());
+    item->setData(Qt::UserRole + 1, AEntry.GetCodeIM());
+    QListWidgetItem* placed = item.get();
+    lbHistory.insertItem(ARow, item.release()); // the list owns its items
+    auto row = std::make_unique<THistoryRow>(Thumbnail(folder + AEntry.GetThumb()),
+                                             AgeText(AEntry.GetDateTime(), ANow), size);
+    lbHistory.setItemWidget(placed, row.release()); // and their row widgets
+}
+
+void TMenuForm::RefreshHistory()
+{
+    if (!FIconsExtracted) {
+        ExtractHistoryIcons(FConfig->GetPathAppData());
+        FIconsExtracted = true;
+    }
     const int count = std::min(static_cast<int>(FHistory->Count()), MaxItems);
-    const TDateTime now = Now();
+    std::vector<IPtr<IUploadHistoryRec>> entries;
+    std::vector<QString> keys;
+    entries.reserve(static_cast<size_t>(count));
+    keys.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const IPtr<IUploadHistoryRec> entry = FHistory->Items(i);
-        const QString thumb = folder + entry->GetThumb();
-        const QPixmap picture = QFileInfo::exists(thumb) ? QPixmap(thumb) : QPixmap();
-        const QString suffix = QFileInfo(entry->GetOrigName()).suffix();
-        const QString size = QStringLiteral("%1   %2").arg(
-            SizeToStr(entry->GetSize()), suffix.isEmpty() ? QString() : u'.' + suffix.toUpper());
-        lbHistory.addItem(QString());
-        QListWidgetItem* item = lbHistory.item(lbHistory.count() - 1);
-        item->setSizeHint(QSize(0, ItemHeight));
-        // The row keeps its own link: the history may grow at its top while the menu shows.
-        item->setData(Qt::UserRole, entry->GetURL());
-        item->setData(Qt::UserRole + 1, entry->GetCodeIM());
-        auto row = std::make_unique<THistoryRow>(picture, AgeText(entry->GetDateTime(), now), size);
-        lbHistory.setItemWidget(item, row.release()); // the list owns its row widgets
+        entries.push_back(FHistory->Items(i));
+        keys.push_back(RowKey(*entries.back()));
+    }
+    // The rows kept from the last opening stay when the history only grew at its top (and lost
+    // entries at its end); anything else builds the rows anew, from the kept thumbnails.
+    size_t added = keys.size();
+    if (!FRowKeys.empty() && static_cast<size_t>(lbHistory.count()) == FRowKeys.size()) {
+        const auto first = std::find(keys.begin(), keys.end(), FRowKeys.front());
+        const auto kept = static_cast<size_t>(keys.end() - first);
+        if (first != keys.end() && kept <= FRowKeys.size()
+            && std::equal(first, keys.end(), FRowKeys.begin())) {
+            added = keys.size() - kept;
+        }
+    }
+    if (added == keys.size()) {
+        lbHistory.clear();
+    } else {
+        while (lbHistory.count() > static_cast<int>(keys.size() - added)) {
+            const std::unique_ptr<QListWidgetItem> gone(lbHistory.takeItem(lbHistory.count() - 1));
+        }
+    }
+    const TDateTime now = Now();
+    for (size_t i = 0; i < added; ++i) {
+        InsertRow(static_cast<int>(i), *entries[i], now);
+    }
+    for (size_t i = added; i < keys.size(); ++i) {
+        if (auto* row = dynamic_cast<THistoryRow*>(
+                lbHistory.itemWidget(lbHistory.item(static_cast<int>(i))))) {
+            row->SetTexts(AgeText(entries[i]->GetDateTime(), now));
+        }
+    }
+    FRowKeys = std::move(keys);
+    // Thumbnails of entries no longer shown are let go.
+    const QString folder = FConfig->GetPathAppData() + QStringLiteral("History/");
+    QSet<QString> shown;
+    for (const IPtr<IUploadHistoryRec>& entry : entries) {
+        shown.insert(folder + entry->GetThumb());
+    }
+    for (auto it = FThumbs.begin(); it != FThumbs.end();) {
+        it = shown.contains(it.key()) ? std::next(it) : FThumbs.erase(it);
     }
     lbHistory.scrollToTop();
+}
+
+int TMenuForm::KeptRowCount() const
+{
+    return lbHistory.count();
 }
 
 THistoryZone TMenuForm::ZoneAt(double AX)

@@ -8,9 +8,11 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPointer>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace grabwire {
 
@@ -63,7 +66,11 @@ public:
     // Shows the menu at the pointer (within its screen), with the history and the upload panel
     // up to date.
     void ShowMenu();
+    // The history rows: kept between openings, with their decoded thumbnails; rows are added
+    // for new entries at the top and dropped for the ones gone, ages and texts brought up to
+    // date.
     void RefreshHistory();
+    int KeptRowCount() const;
 
     // The operation events, on the main thread.
     void OperationExecute(TOperation* AOperation);
@@ -111,6 +118,10 @@ private:
     // The top and bottom bands' resizing, on the window's own events; true when the event was
     // the band's.
     bool SizeBandEvent(QEvent& AEvent);
+    // A history row for AEntry at ARow.
+    void InsertRow(int ARow, IUploadHistoryRec& AEntry, TDateTime ANow);
+    // The thumbnail file fitted into a row's square, decoded once while its entry is shown.
+    QPixmap Thumbnail(const QString& AFile);
 
     IPtr<IConfig> FConfig;
     IPtr<IUploadHistory> FHistory;
@@ -122,6 +133,10 @@ private:
     QPointer<QWindow> FBandWindow;
     // A left press on the version label, waiting for its release there.
     bool FCaptionPressed = false;
+    // The entries the rows stand for, newest first, and their thumbnails by file.
+    std::vector<QString> FRowKeys;
+    QHash<QString, QPixmap> FThumbs;
+    bool FIconsExtracted = false;
 
     QVBoxLayout FFill;
     QVBoxLayout FMain;

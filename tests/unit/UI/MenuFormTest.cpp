@@ -97,6 +97,48 @@ TEST_F(MenuFormTest, History_Should_ShowTheNewest51Uploads)
     EXPECT_EQ(FForm->lbHistory.count(), TMenuForm::MaxItems);
 }
 
+TEST_F(MenuFormTest, History_Should_KeepItsRowsBetweenOpenings_AndFollowEveryChange)
+{
+    const auto rowAt
+        = [this](int ARow) { return FForm->lbHistory.itemWidget(FForm->lbHistory.item(ARow)); };
+    const auto linkAt
+        = [this](int ARow) { return FForm->lbHistory.item(ARow)->data(Qt::UserRole).toString(); };
+    AddUploads(TMenuForm::MaxItems);
+    FForm->RefreshHistory();
+    const QWidget* newest = rowAt(0);
+    const QWidget* oldestShown = rowAt(TMenuForm::MaxItems - 1);
+
+    // Nothing changed: the same rows.
+    FForm->RefreshHistory();
+    EXPECT_EQ(rowAt(0), newest);
+    EXPECT_EQ(rowAt(TMenuForm::MaxItems - 1), oldestShown);
+
+    // Two new uploads: two new rows on top, the rows below kept, the oldest two gone.
+    FHistory->AddUpload(Now(), QStringLiteral("http://host.test/new/1"),
+                        QStringLiteral("_Other.png"), QString(), QStringLiteral("a.txt"), 1);
+    FHistory->AddUpload(Now(), QStringLiteral("http://host.test/new/2"),
+                        QStringLiteral("_Other.png"), QString(), QStringLiteral("b.txt"), 2);
+    FForm->RefreshHistory();
+    ASSERT_EQ(FForm->KeptRowCount(), TMenuForm::MaxItems);
+    EXPECT_EQ(linkAt(0), QStringLiteral("http://host.test/new/2"));
+    EXPECT_EQ(linkAt(1), QStringLiteral("http://host.test/new/1"));
+    EXPECT_EQ(rowAt(2), newest);
+    for (int row = 0; row < TMenuForm::MaxItems; ++row) {
+        EXPECT_EQ(linkAt(row), FHistory->Items(row)->GetURL()) << row;
+    }
+
+    // A history read anew from its file (other entries): the rows follow it.
+    FHistory->Clear();
+    FHistory->AddUpload(Now(), QStringLiteral("http://host.test/only"),
+                        QStringLiteral("_Other.png"), QString(), QStringLiteral("c.txt"), 3);
+    FForm->RefreshHistory();
+    ASSERT_EQ(FForm->KeptRowCount(), 1);
+    EXPECT_EQ(linkAt(0), QStringLiteral("http://host.test/only"));
+    FHistory->Clear();
+    FForm->RefreshHistory();
+    EXPECT_EQ(FForm->KeptRowCount(), 0);
+}
+
 TEST_F(MenuFormTest, AgeText_Should_CountMinutesThenHoursThenDays)
 {
     const TDateTime now = 46000.5;

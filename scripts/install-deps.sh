@@ -10,13 +10,15 @@ packages=(
     clang-14 libclang-rt-14-dev
     # libraries
     qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-    libcurl4-openssl-dev libpugixml-dev libpcre2-dev libpng-dev
+    libcurl4-openssl-dev libssl-dev libpugixml-dev libpcre2-dev libpng-dev
     libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libx11-xcb-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool xclip openbox trayer x11-utils xcompmgr fonts-dejavu-core
     # archiver, service stand-in and test proxy
     p7zip-full python3 python3-pyftpdlib python3-qrcode tinyproxy curl
+    # the SFTP and FTPS servers of the transfer tests (sshd, pyftpdlib over TLS)
+    openssh-server python3-openssl
     # reference encoder of the picture-saving benchmark
     imagemagick
 )

@@ -7,6 +7,7 @@
 #include "Logic/AppThreads.h"
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
+#include "Logic/ServerTrust.h"
 #include "Logic/ServiceQueries.h"
 #include "Logic/UploadOperations.h"
 #include "Platform/AutoStart.h"
@@ -22,6 +23,7 @@
 #include "UI/LinksForm.h"
 #include "UI/MenuForm.h"
 #include "UI/StyleBook.h"
+#include "UI/TrustQuestions.h"
 #include "UI/WebPages.h"
 #include "UI/WindowsPresenter.h"
 #include "Utils/Exceptions.h"
@@ -217,6 +219,7 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     presenters.Screen = MakeIntf<TScreenServices>();
     presenters.Clipboard = MakeIntf<TClipboardServices>();
     AEngine.SetPresenters(presenters);
+    SetTrustQuestions(MakeIntf<TTrustQuestions>());
     SetWebPageFailureHandler([&main](const QString& AText) {
         main.DropBox->TrayTipError(AText, QStringLiteral("Grabwire"), QString());
     });
@@ -385,6 +388,7 @@ int main(int argc, char** argv)
     // The engine stops both operation threads (cancelling what runs) before it goes, so no
     // operation reaches the main window after this.
     SetWebPageFailureHandler({});
+    SetTrustQuestions({});
     engine.reset();
     Engine.reset();
     SetVxLogger({});

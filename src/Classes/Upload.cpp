@@ -44,6 +44,12 @@ const TPersistClass& TUploadServer::StaticPersistClass()
                          attr(8, "Passive", "False")),
             PersistValue(QStringLiteral("Checked"), &T::GetChecked, &T::SetChecked,
                          attr(9, "Checked", "False")),
+            PersistValue(QStringLiteral("KeyFile"), &T::GetKeyFile, &T::SetKeyFile,
+                         attr(10, "KeyFile", "")),
+            PersistValue(QStringLiteral("KeyPassphraseCrypted"), &T::GetKeyPassphraseCrypted,
+                         &T::SetKeyPassphraseCrypted, attr(11, "KeyPassphrase", "")),
+            PersistValue(QStringLiteral("TrustedCertificate"), &T::GetTrustedCertificate,
+                         &T::SetTrustedCertificate, attr(12, "TrustedCertificate", "")),
         });
     return info;
 }
@@ -67,6 +73,32 @@ void TUploadServer::SetPasswordCrypted(const QString& AValue)
     TLockGuard guard(*this);
     FPassword = password.value_or(QString());
     FPasswordKept = password ? std::nullopt : std::optional(AValue);
+}
+
+void TUploadServer::SetKeyPassphrase(const QString& AValue)
+{
+    TLockGuard guard(*this);
+    FKeyPassphrase = AValue;
+    FKeyPassphraseKept.reset();
+}
+
+QString TUploadServer::GetKeyPassphraseCrypted()
+{
+    TLockGuard guard(*this);
+    if (FKeyPassphraseKept) {
+        return *FKeyPassphraseKept;
+    }
+    // No passphrase is stored as nothing, so servers without a key read as they always did.
+    return FKeyPassphrase.isEmpty() ? QString() : ProtectPassword(FKeyPassphrase);
+}
+
+void TUploadServer::SetKeyPassphraseCrypted(const QString& AValue)
+{
+    const std::optional<QString> passphrase
+        = AValue.isEmpty() ? std::optional(QString()) : TryUnprotectPassword(AValue);
+    TLockGuard guard(*this);
+    FKeyPassphrase = passphrase.value_or(QString());
+    FKeyPassphraseKept = passphrase ? std::nullopt : std::optional(AValue);
 }
 
 TUploadServerList::TUploadServerList()

@@ -37,6 +37,15 @@ public:
     void SetPassive(bool AValue) override { LockedWrite(*this, FPassive, AValue); }
     bool GetChecked() override { return LockedRead(*this, FChecked); }
     void SetChecked(bool AValue) override { LockedWrite(*this, FChecked, AValue); }
+    QString GetKeyFile() override { return LockedRead(*this, FKeyFile); }
+    void SetKeyFile(const QString& AValue) override { LockedWrite(*this, FKeyFile, AValue); }
+    QString GetKeyPassphrase() override { return LockedRead(*this, FKeyPassphrase); }
+    void SetKeyPassphrase(const QString& AValue) override;
+    QString GetTrustedCertificate() override { return LockedRead(*this, FTrustedCertificate); }
+    void SetTrustedCertificate(const QString& AValue) override
+    {
+        LockedWrite(*this, FTrustedCertificate, AValue);
+    }
 
     // The stored form; one that did not decode is written back as it was read.
     QString GetPasswordCrypted();
@@ -44,6 +53,9 @@ public:
     // The stored password read last did not decode with this installation's values (the
     // password is then empty until it is set anew).
     bool PasswordUndecodable() { return LockedRead(*this, FPasswordKept).has_value(); }
+    // The same for the key's passphrase.
+    QString GetKeyPassphraseCrypted();
+    void SetKeyPassphraseCrypted(const QString& AValue);
 
 private:
     TUploadServerType FKind = ustHTTP;
@@ -56,6 +68,10 @@ private:
     QString FURL;
     QString FUserName;
     bool FPassive = false;
+    QString FKeyFile;
+    QString FKeyPassphrase;
+    std::optional<QString> FKeyPassphraseKept; // a stored form that did not decode
+    QString FTrustedCertificate;
 };
 
 // The user's upload servers (owned) and the service's built-in HTTP and FTP entries, which are

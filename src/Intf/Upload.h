@@ -10,21 +10,30 @@
 
 namespace grabwire {
 
-enum TUploadServerType : uint8_t { ustHTTP, ustFTP };
+// ustFTPS: FTP with explicit TLS; ustSFTP: file transfer over SSH.
+enum TUploadServerType : uint8_t { ustHTTP, ustFTP, ustFTPS, ustSFTP };
+
+// The kinds of the user's own file servers, to which files are stored and linked from BaseURL.
+constexpr bool IsFileServerKind(TUploadServerType AKind)
+{
+    return AKind == ustFTP || AKind == ustFTPS || AKind == ustSFTP;
+}
 
 } // namespace grabwire
 
 template <> struct grabwire::TEnumNames<grabwire::TUploadServerType> {
     static const QStringList& Names()
     {
-        static const QStringList names{QStringLiteral("ustHTTP"), QStringLiteral("ustFTP")};
+        static const QStringList names{QStringLiteral("ustHTTP"), QStringLiteral("ustFTP"),
+                                       QStringLiteral("ustFTPS"), QStringLiteral("ustSFTP")};
         return names;
     }
 };
 
 namespace grabwire {
 
-// An upload destination: the service's form over HTTP or a plain FTP server.
+// An upload destination: the service's form over HTTP or a file server of the user's (FTP, FTPS
+// or SFTP).
 class IUploadServer : public virtual IInterface {
 public:
     static constexpr const char* IID = "{A8A2C00A-E966-4774-8EA6-A1AF93A54FE5}";
@@ -46,6 +55,16 @@ public:
     virtual void SetPassive(bool AValue) = 0;
     virtual bool GetChecked() = 0;
     virtual void SetChecked(bool AValue) = 0;
+    // SFTP: a private key file to log in with instead of the password, and its passphrase
+    // (plain in memory, stored protected like the passwords).
+    virtual QString GetKeyFile() = 0;
+    virtual void SetKeyFile(const QString& AValue) = 0;
+    virtual QString GetKeyPassphrase() = 0;
+    virtual void SetKeyPassphrase(const QString& AValue) = 0;
+    // FTPS: the SHA-256 fingerprint of a certificate the user chose to trust for this server;
+    // empty: the system's certificate store decides.
+    virtual QString GetTrustedCertificate() = 0;
+    virtual void SetTrustedCertificate(const QString& AValue) = 0;
 };
 
 // The user's upload servers, plus the service's two built-in entries, which are no list items

@@ -1,37 +1,41 @@
 #include "Logic/ServerCheck.h"
 
-#include "Logic/WebOperation.h"
 #include "Utils/Exceptions.h"
 #include "Utils/WebClient.h"
 
 namespace grabwire {
 
-namespace {
-
-constexpr int kCheckConnectTimeoutMs = 3000;
-
-} // namespace
-
 TServerCheckResult CheckFtpServer(IConfig& AConfig, const TServerCheckFields& AFields)
 {
-    TFtpClient client(nullptr);
-    client.ConnectTimeoutMs = kCheckConnectTimeoutMs;
-    client.Proxy = ProxyOf(AConfig);
-    client.Host = AFields.Address;
-    client.Passive = AFields.Passive;
-    client.User = AFields.UserName;
-    client.Password = AFields.Password;
+    TFileServerAccess access = AFields;
+    TServerCheckResult result;
     try {
-        client.Connect();
+        const std::unique_ptr<TFtpClient> client = MakeFileClient(nullptr, AConfig, access);
+        try {
+            // The check is where the user decides about a certificate, a changed one too.
+            ConnectFileClient(*client, access, true);
+        } catch (const EServerIdentityError& E) {
+            result.Step = TServerCheckStep::IdentityRefused;
+            result.Error = IdentityRefusalText(E, AConfig);
+        } catch (const std::exception& E) {
+            result.Step = TServerCheckStep::ConnectFailed;
+            result.Error = ExceptionMessage(E);
+        }
+        result.TrustedCertificate = access.TrustedCertificate;
+        if (result.Step != TServerCheckStep::Success) {
+            return result;
+        }
+        try {
+            client->ChangeDir(AFields.Folder);
+        } catch (const std::exception& E) {
+            result.Step = TServerCheckStep::FolderFailed;
+            result.Error = ExceptionMessage(E);
+        }
     } catch (const std::exception& E) {
-        return {TServerCheckStep::ConnectFailed, ExceptionMessage(E)};
+        result.Step = TServerCheckStep::ConnectFailed;
+        result.Error = ExceptionMessage(E);
     }
-    try {
-        client.ChangeDir(AFields.Folder);
-    } catch (const std::exception& E) {
-        return {TServerCheckStep::FolderFailed, ExceptionMessage(E)};
-    }
-    return {};
+    return result;
 }
 
 } // namespace grabwire

@@ -2,6 +2,7 @@
 
 #include "Classes/UploadHistory.h"
 #include "Logic/PackToZip.h"
+#include "Logic/ServerTrust.h"
 #include "Logic/ServiceQueries.h"
 #include "Platform/ClipboardText.h"
 #include "Utils/FileUtils.h"
@@ -131,6 +132,13 @@ int TUploadOperation::UploadFile(const IPtr<IUploadFile>& AFile)
 {
     try {
         return SendFile(AFile);
+    } catch (const EServerIdentityError& E) {
+        if (WasCancelled()) {
+            return ERROR_CANCELLED;
+        }
+        VxLogException(E, QStringLiteral(" TWebOperation.UploadFile "));
+        SetInfo(IdentityRefusalText(E, *FConfig));
+        return UPLOAD_SERVER_REFUSED;
     } catch (const EWebClientError& E) {
         // Cancel closes the connections, which makes the running transfer fail: that is the
         // cancellation, not a failure.
@@ -181,7 +189,7 @@ int TUploadOperation::SendFile(const IPtr<IUploadFile>& AFile)
     if (WasCancelled()) {
         return ERROR_CANCELLED;
     }
-    if (FUploadServer->GetKind() == ustFTP) {
+    if (IsFileServerKind(FUploadServer->GetKind())) {
         const QString remoteName = QStringLiteral("clip-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-hh-mm-ss"))
             + ExtensionOf(AFile->GetOrigName());
@@ -465,7 +473,8 @@ TUploadFilesOperation::TPackFailure TUploadFilesOperation::PrepareArchive(const 
     const bool extract = FFile->GetNeedExtract();
     // For an FTP destination the archive itself carries the password; the service gets it in
     // the form instead.
-    const QString password = FUploadServer->GetKind() == ustFTP ? FFile->GetPassword() : QString();
+    const QString password
+        = IsFileServerKind(FUploadServer->GetKind()) ? FFile->GetPassword() : QString();
     const auto cancelled = [this] { return WasCancelled(); };
     TPackFailure failure;
     // What cannot be read is refused before it is packed, naming the user's file: the archiver

@@ -26,6 +26,9 @@ constexpr int PackFailedText = 2040;
 constexpr int UPLOAD_LINK_REFUSED = -5;
 // The reason of such an upload's failure: the link.
 constexpr int LinkRefusedText = 2042;
+// Exit code of an upload to a server whose host key or certificate was refused; nothing was
+// sent, and Info tells why.
+constexpr int UPLOAD_SERVER_REFUSED = -6;
 // The message of an upload that went through but could not be recorded in the history: why.
 constexpr int HistoryNotRecordedText = 2043;
 
@@ -51,7 +54,8 @@ public:
 
     // Sends one prepared file to AFile's server and fills UploadResponse: 0 uploaded, -1 the
     // answer was no "<xml" document, -2 the service answered "error", -3 the transfer failed
-    // (logged), -5 the answer named a link that is no web address, 14 too large for a guest,
+    // (logged), -5 the answer named a link that is no web address, -6 the server's host key or
+    // certificate was refused, 14 too large for a guest,
     // 1223 cancelled.
     int UploadFile(const IPtr<IUploadFile>& AFile);
 

@@ -1,6 +1,7 @@
 #include "Logic/WebOperation.h"
 
 #include "Classes/ServiceConfig.h"
+#include "Logic/ServerTrust.h"
 #include "Utils/Logger.h"
 #include "Utils/PasswordProtect.h"
 #include "Utils/Utils.h"
@@ -12,7 +13,6 @@ namespace grabwire {
 namespace {
 
 constexpr int kHTTPConnectTimeoutMs = 30000;
-constexpr int kFTPConnectTimeoutMs = 3000;
 constexpr qint64 kUpdateIntervalMs = 40;
 constexpr qsizetype kLoggedAnswerChars = 4096;
 
@@ -110,20 +110,19 @@ void TWebOperation::PrepareHTTP()
 
 void TWebOperation::PrepareFTP()
 {
-    auto client = std::make_unique<TFtpClient>(static_cast<IWebClientEvents*>(this));
-    client->ConnectTimeoutMs = kFTPConnectTimeoutMs;
+    TFileServerAccess access = AccessOf(*FUploadServer);
+    auto client = MakeFileClient(static_cast<IWebClientEvents*>(this), *FConfig, access);
     client->StallTimeoutS = Limits.StallTimeoutS;
-    client->Proxy = ProxyOf(*FConfig);
-    client->Host = FUploadServer->GetURL();
-    client->Passive = FUploadServer->GetPassive();
-    client->User = FUploadServer->GetUserName();
-    client->Password = FUploadServer->GetPassword();
     TFtpClient* ftp = client.get();
     {
         std::lock_guard lock(FClientsLock);
         FFTPClient = std::move(client);
     }
-    ftp->Connect();
+    ConnectFileClient(*ftp, access, false);
+    if (access.TrustedCertificate != FUploadServer->GetTrustedCertificate()) {
+        // The user chose to trust the server's certificate: it stays trusted for the server.
+        FUploadServer->SetTrustedCertificate(access.TrustedCertificate);
+    }
     if (!WasCancelled()) {
         ftp->ChangeDir(FUploadServer->GetPath());
     }
@@ -132,7 +131,7 @@ void TWebOperation::PrepareFTP()
 void TWebOperation::PrepareClients()
 {
     PrepareHTTP();
-    if (FUploadServer && FUploadServer->GetKind() == ustFTP) {
+    if (FUploadServer && IsFileServerKind(FUploadServer->GetKind())) {
         PrepareFTP();
     }
 }

@@ -53,7 +53,8 @@ public:
 protected:
     // Each call replaces the client of its kind by a fresh one, on the operation thread.
     void PrepareHTTP();
-    // Connects to FUploadServer and, unless cancelled meanwhile, changes into its Path.
+    // Connects to FUploadServer (FTP, FTPS or SFTP) and, unless cancelled meanwhile, changes
+    // into its Path. A certificate the user chooses to trust is pinned in FUploadServer.
     void PrepareFTP();
     void PrepareClients();
 

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -443,16 +445,35 @@ void TConfigForm::BuildServersPage()
                   {lblSrvFolder, edtSrvFolder, "lblSrvFolder", "edtSrvFolder"},
                   {lblSrvUserName, edtSrvUserName, "lblSrvUserName", "edtSrvUserName"},
                   {lblSrvPassword, edtSrvPassword, "lblSrvPassword", "edtSrvPassword"}};
+    Name(lblSrvKind, "lblSrvKind");
+    Name(cmbSrvKind, "cmbSrvKind");
+    Name(lblSrvKeyFile, "lblSrvKeyFile");
+    Name(loSrvKeyFile, "loSrvKeyFile");
+    Name(edtSrvKeyFile, "edtSrvKeyFile");
+    Name(btnSrvKeyFile, "btnSrvKeyFile");
+    Name(lblSrvKeyPassphrase, "lblSrvKeyPassphrase");
+    Name(edtSrvKeyPassphrase, "edtSrvKeyPassphrase");
     for (const auto& field : fields) {
         Name(field.Label, field.LabelName);
         Name(field.Field, field.FieldName);
         FServerFields.addRow(&field.Label, &field.Field);
+        if (&field.Field == &edtSrvName) {
+            FServerFields.addRow(&lblSrvKind, &cmbSrvKind);
+        }
         if (&field.Field == &edtSrvFolder) {
             Name(chkSrvPassiveMode, "chkSrvPassiveMode");
             FServerFields.addRow(QString(), &chkSrvPassiveMode);
         }
     }
+    FServerKeyFileRow.setContentsMargins(0, 0, 0, 0);
+    FServerKeyFileRow.addWidget(&edtSrvKeyFile, 1);
+    FServerKeyFileRow.addWidget(&btnSrvKeyFile);
+    loSrvKeyFile.setLayout(&FServerKeyFileRow);
+    FServerFields.addRow(&lblSrvKeyFile, &loSrvKeyFile);
+    FServerFields.addRow(&lblSrvKeyPassphrase, &edtSrvKeyPassphrase);
+    FillServerKinds();
     edtSrvPassword.setEchoMode(QLineEdit::Password);
+    edtSrvKeyPassphrase.setEchoMode(QLineEdit::Password);
     Name(imgSrvBaseURLHint, "imgSrvBaseURLHint");
     imgSrvBaseURLHint.setText(QStringLiteral("?"));
     MakeLink(imgSrvBaseURLHint);
@@ -480,13 +501,17 @@ void TConfigForm::BuildServersPage()
     FServersLayout.addWidget(&pnlSrvDetails, 1);
     FServersLayout.addWidget(&loSrvGrabwireInfo, 1);
     tabServers.setLayout(&FServersLayout);
-    QWidget::setTabOrder(&edtSrvName, &edtSrvAddress);
+    QWidget::setTabOrder(&edtSrvName, &cmbSrvKind);
+    QWidget::setTabOrder(&cmbSrvKind, &edtSrvAddress);
     QWidget::setTabOrder(&edtSrvAddress, &edtSrvBaseURL);
     QWidget::setTabOrder(&edtSrvBaseURL, &edtSrvFolder);
     QWidget::setTabOrder(&edtSrvFolder, &chkSrvPassiveMode);
     QWidget::setTabOrder(&chkSrvPassiveMode, &edtSrvUserName);
     QWidget::setTabOrder(&edtSrvUserName, &edtSrvPassword);
-    QWidget::setTabOrder(&edtSrvPassword, &btnSrvDel);
+    QWidget::setTabOrder(&edtSrvPassword, &edtSrvKeyFile);
+    QWidget::setTabOrder(&edtSrvKeyFile, &btnSrvKeyFile);
+    QWidget::setTabOrder(&btnSrvKeyFile, &edtSrvKeyPassphrase);
+    QWidget::setTabOrder(&edtSrvKeyPassphrase, &btnSrvDel);
     QWidget::setTabOrder(&btnSrvDel, &btnSrvCheck);
 }
 
@@ -538,10 +563,13 @@ void TConfigForm::ConnectControls()
     connect(&btnSrvAdd, &QPushButton::clicked, this, &TConfigForm::AddServer);
     connect(&btnSrvDel, &QPushButton::clicked, this, &TConfigForm::DeleteServer);
     connect(&btnSrvCheck, &QPushButton::clicked, this, &TConfigForm::CheckServer);
-    for (QLineEdit* field : {&edtSrvName, &edtSrvAddress, &edtSrvBaseURL, &edtSrvFolder,
-                             &edtSrvUserName, &edtSrvPassword}) {
+    for (QLineEdit* field :
+         {&edtSrvName, &edtSrvAddress, &edtSrvBaseURL, &edtSrvFolder, &edtSrvUserName,
+          &edtSrvPassword, &edtSrvKeyFile, &edtSrvKeyPassphrase}) {
         connect(field, &QLineEdit::textEdited, this, [this, field] { EditServerField(*field); });
     }
+    connect(&cmbSrvKind, &QComboBox::activated, this, [this] { ChangeServerKind(); });
+    connect(&btnSrvKeyFile, &QPushButton::clicked, this, &TConfigForm::ChooseKeyFile);
     connect(&chkSrvPassiveMode, &QCheckBox::clicked, this, [this](bool AOn) {
         if (FEditServer) {
             FEditServer->SetPassive(AOn);
@@ -605,6 +633,10 @@ void TConfigForm::Localize()
                                               {&chkSrvPassiveMode, 567},
                                               {&lblSrvUserName, 542},
                                               {&lblSrvPassword, 543},
+                                              {&lblSrvKind, 2083},
+                                              {&lblSrvKeyFile, 2084},
+                                              {&lblSrvKeyPassphrase, 2085},
+                                              {&btnSrvKeyFile, 2086},
                                               {&btnSrvCheck, 580},
                                               {&lblSrvGrabwireInfo, 582},
                                               {&lblPrfEnter, 51},
@@ -636,6 +668,7 @@ void TConfigForm::Localize()
     }
     FillFormatItems();
     FillExpireItems();
+    FillServerKinds();
     UpdateProfile();
 }
 
@@ -1094,6 +1127,51 @@ void TConfigForm::ShowServerDetails(int ATag)
     edtSrvPassword.setText(server->GetPassword());
     edtSrvFolder.setText(server->GetPath());
     chkSrvPassiveMode.setChecked(server->GetPassive());
+    cmbSrvKind.setCurrentIndex(std::max(0, cmbSrvKind.findData(int(server->GetKind()))));
+    edtSrvKeyFile.setText(server->GetKeyFile());
+    edtSrvKeyPassphrase.setText(server->GetKeyPassphrase());
+    ShowKindFields();
+}
+
+void TConfigForm::FillServerKinds()
+{
+    const int selected = cmbSrvKind.currentIndex();
+    cmbSrvKind.clear();
+    cmbSrvKind.addItem(StrLib(2080), int(ustFTP));
+    cmbSrvKind.addItem(StrLib(2081), int(ustFTPS));
+    cmbSrvKind.addItem(StrLib(2082), int(ustSFTP));
+    cmbSrvKind.setCurrentIndex(std::max(selected, 0));
+}
+
+void TConfigForm::ChangeServerKind()
+{
+    if (FEditServer && cmbSrvKind.currentIndex() >= 0) {
+        FEditServer->SetKind(static_cast<TUploadServerType>(cmbSrvKind.currentData().toInt()));
+    }
+    ShowKindFields();
+}
+
+void TConfigForm::ShowKindFields()
+{
+    const bool sftp = cmbSrvKind.currentData().toInt() == int(ustSFTP);
+    FServerFields.setRowVisible(&chkSrvPassiveMode, !sftp);
+    FServerFields.setRowVisible(&loSrvKeyFile, sftp);
+    FServerFields.setRowVisible(&edtSrvKeyPassphrase, sftp);
+}
+
+void TConfigForm::ChooseKeyFile()
+{
+    if (!FEditServer) {
+        return;
+    }
+    const QString start = edtSrvKeyFile.text().isEmpty()
+        ? QDir::homePath() + QStringLiteral("/.ssh")
+        : QFileInfo(edtSrvKeyFile.text()).absolutePath();
+    const QString file = QFileDialog::getOpenFileName(this, StrLib(2094), start);
+    if (!file.isEmpty()) {
+        edtSrvKeyFile.setText(file);
+        EditServerField(edtSrvKeyFile);
+    }
 }
 
 void TConfigForm::EditServerField(QLineEdit& AField)
@@ -1117,6 +1195,10 @@ void TConfigForm::EditServerField(QLineEdit& AField)
         FEditServer->SetUserName(text);
     } else if (&AField == &edtSrvPassword) {
         FEditServer->SetPassword(text);
+    } else if (&AField == &edtSrvKeyFile) {
+        FEditServer->SetKeyFile(text);
+    } else if (&AField == &edtSrvKeyPassphrase) {
+        FEditServer->SetKeyPassphrase(text);
     }
 }
 
@@ -1154,6 +1236,11 @@ void TConfigForm::CheckServer()
         return;
     }
     TServerCheckFields fields;
+    fields.Kind = static_cast<TUploadServerType>(cmbSrvKind.currentData().toInt());
+    fields.Name = edtSrvName.text();
+    fields.KeyFile = edtSrvKeyFile.text();
+    fields.KeyPassphrase = edtSrvKeyPassphrase.text();
+    fields.TrustedCertificate = FEditServer->GetTrustedCertificate();
     fields.Address = edtSrvAddress.text();
     fields.Passive = chkSrvPassiveMode.isChecked();
     fields.UserName = edtSrvUserName.text();
@@ -1169,7 +1256,8 @@ void TConfigForm::CheckServer()
                 QCoreApplication::instance(),
                 [self, server, result] {
                     if (*self) {
-                        (*self)->ServerChecked(server, static_cast<int>(result.Step), result.Error);
+                        (*self)->ServerChecked(server, static_cast<int>(result.Step), result.Error,
+                                               result.TrustedCertificate);
                     }
                 },
                 Qt::QueuedConnection);
@@ -1177,11 +1265,19 @@ void TConfigForm::CheckServer()
 }
 
 void TConfigForm::ServerChecked(const IPtr<IUploadServer>& AServer, int AStep,
-                                const QString& AError)
+                                const QString& AError, const QString& ATrustedCertificate)
 {
     FCheckRunning = false;
     btnSrvCheck.setEnabled(true);
+    // A certificate the user chose to trust during the check stays trusted for the server.
+    if (ATrustedCertificate != AServer->GetTrustedCertificate()) {
+        AServer->SetTrustedCertificate(ATrustedCertificate);
+    }
     switch (static_cast<TServerCheckStep>(AStep)) {
+    case TServerCheckStep::IdentityRefused:
+        AServer->SetChecked(false);
+        ShowMessageFormOver(StrLib(594) + QStringLiteral("\r\n\r\n") + AError, *this);
+        break;
     case TServerCheckStep::ConnectFailed:
         AServer->SetChecked(false);
         ShowMessageFormOver(StrLib(594) + QStringLiteral("\r\n\r\n") + AError, *this);

@@ -160,6 +160,13 @@ public:
     QLineEdit edtSrvName, edtSrvAddress, edtSrvBaseURL, edtSrvFolder;
     QCheckBox chkSrvPassiveMode;
     QLineEdit edtSrvUserName, edtSrvPassword;
+    // The server's protocol (FTP, FTPS, SFTP) and, for SFTP, the private key to log in with.
+    QLabel lblSrvKind, lblSrvKeyFile, lblSrvKeyPassphrase;
+    QComboBox cmbSrvKind;
+    QWidget loSrvKeyFile;
+    QLineEdit edtSrvKeyFile;
+    QPushButton btnSrvKeyFile;
+    QLineEdit edtSrvKeyPassphrase;
     QPushButton btnSrvDel, btnSrvCheck;
     QLabel imgSrvBaseURLHint;
     QWidget loSrvGrabwireInfo;
@@ -192,7 +199,13 @@ private:
     void SelectServer(QAbstractButton* ASender);
     void ShowServerDetails(int ATag);
     void EditServerField(QLineEdit& AField);
-    void ServerChecked(const IPtr<IUploadServer>& AServer, int AStep, const QString& AError);
+    void FillServerKinds();
+    void ChangeServerKind();
+    // Shows the fields that the selected protocol uses.
+    void ShowKindFields();
+    void ChooseKeyFile();
+    void ServerChecked(const IPtr<IUploadServer>& AServer, int AStep, const QString& AError,
+                       const QString& ATrustedCertificate);
     void EnableProxyControls();
     void SendQuery(std::unique_ptr<TWebOperation> AOperation);
     void OpenServicePage(const QString& APath);
@@ -239,6 +252,7 @@ private:
     QVBoxLayout FServerDetailsLayout;
     QFormLayout FServerFields;
     QHBoxLayout FServerButtons;
+    QHBoxLayout FServerKeyFileRow;
     QVBoxLayout FServerInfoLayout;
     QVBoxLayout FServerRowsLayout;
 };

@@ -269,7 +269,7 @@ bool TUploadFilesForm::Send()
     const QString password = GetPassword();
     // For a user's own server the password encrypts the archive itself; refused here, the
     // window keeps what the user prepared.
-    if (server->GetKind() == ustFTP && !ZipPasswordAccepted(password)) {
+    if (IsFileServerKind(server->GetKind()) && !ZipPasswordAccepted(password)) {
         ShowMessageFormOver(StrLib(ZipPasswordRefusedText), *this);
         return false;
     }

@@ -299,6 +299,7 @@ void TCurlClient::Perform(TWorkMode AFirstMode, TAnswerSink* ASink, TDeadlines A
     FReading = false;
     FLastCount = -1;
     const CURLcode rc = curl_easy_perform(curl);
+    FLastResult = static_cast<int>(rc);
     if (FEvents != nullptr && (FReading || FWriting)) {
         FEvents->IdWorkEnd(FReading ? wmRead : wmWrite);
     }
@@ -442,7 +443,67 @@ QByteArray THttpClient::PostMultipart(const QString& AURL, const std::vector<TFo
     return body;
 }
 
-// --- FTP ----------------------------------------------------------------------------------
+// --- FTP, FTPS, SFTP -----------------------------------------------------------------------
+
+namespace {
+
+QString KeyText(const THostKey& AKey)
+{
+    return AKey.Type() + u' ' + AKey.Fingerprint();
+}
+
+// Host and port of a "host[:port]" text; APort stays when none is written.
+void SplitHost(const QString& AHost, QString& AName, int& APort)
+{
+    const QUrl url(QStringLiteral("sftp://") + AHost.trimmed());
+    AName = url.host();
+    APort = url.port(APort);
+}
+
+} // namespace
+
+EHostKeyRefused::EHostKeyRefused(THostKey AKey, THostKeyMatch AMatch)
+    : EServerIdentityError(
+        AMatch == THostKeyMatch::Changed
+            ? QStringLiteral("The host key of %1 has changed: the server shows %2, not the key "
+                             "accepted before")
+                  .arg(TKnownHosts::HostPattern(AKey.Host, AKey.Port), KeyText(AKey))
+            : QStringLiteral("The host key of %1 (%2) is not trusted")
+                  .arg(TKnownHosts::HostPattern(AKey.Host, AKey.Port), KeyText(AKey)))
+    , FKey(std::move(AKey))
+    , FMatch(AMatch)
+{
+}
+
+EUntrustedCertificate::EUntrustedCertificate(const QString& AHost, TServerCertificate ACertificate,
+                                             bool APinMismatch)
+    : EServerIdentityError(
+        APinMismatch
+            ? QStringLiteral("The certificate of %1 is not the one trusted for it: it shows "
+                             "SHA-256 %2")
+                  .arg(AHost, ACertificate.Fingerprint)
+            : QStringLiteral("The certificate of %1 is not trusted (%2): SHA-256 %3")
+                  .arg(AHost, ACertificate.Problem, ACertificate.Fingerprint))
+    , FHost(AHost)
+    , FCertificate(std::move(ACertificate))
+    , FPinMismatch(APinMismatch)
+{
+}
+
+struct TSshCallbacks {
+    static int HostKey(void* AClient, int /*AKeyType*/, const char* AKey, size_t ALength)
+    {
+        auto* client = static_cast<TFtpClient*>(AClient);
+        try {
+            const THostKeyMatch match
+                = client->CheckHostKey(QByteArray(AKey, static_cast<qsizetype>(ALength)));
+            return match == THostKeyMatch::Known ? CURLKHMATCH_OK : CURLKHMATCH_MISMATCH;
+        } catch (...) {
+            // Nothing may cross libcurl; a check that failed refuses the key.
+            return CURLKHMATCH_MISMATCH;
+        }
+    }
+};
 
 TFtpClient::TFtpClient(IWebClientEvents* AEvents)
     : TCurlClient(AEvents)
@@ -452,7 +513,19 @@ TFtpClient::TFtpClient(IWebClientEvents* AEvents)
 
 QString TFtpClient::BaseURL() const
 {
-    return QStringLiteral("ftp://") + Host;
+    return (Protocol == fpSFTP ? QStringLiteral("sftp://") : QStringLiteral("ftp://")) + Host;
+}
+
+THostKeyMatch TFtpClient::CheckHostKey(const QByteArray& ABlob)
+{
+    THostKey key;
+    SplitHost(Host, key.Host, key.Port);
+    key.Blob = ABlob;
+    const THostKeyMatch match = HostKeyCheck ? HostKeyCheck(key) : THostKeyMatch::Unknown;
+    if (match != THostKeyMatch::Known) {
+        FRefusedKey = std::make_unique<EHostKeyRefused>(key, match);
+    }
+    return match;
 }
 
 void TFtpClient::PrepareRequest(const QString& AURL)
@@ -463,48 +536,117 @@ void TFtpClient::PrepareRequest(const QString& AURL)
     const QByteArray user = User.toUtf8();
     const QByteArray password = Password.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-    curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
-    // The classic PASV and PORT commands, which every FTP server and proxy understands.
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
-    curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
-    if (!Passive) {
-        curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+    if (Protocol == fpSFTP) {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "sftp");
+        curl_easy_setopt(curl, CURLOPT_SSH_HOSTKEYFUNCTION, &TSshCallbacks::HostKey);
+        curl_easy_setopt(curl, CURLOPT_SSH_HOSTKEYDATA, this);
+        if (KeyFile.isEmpty()) {
+            curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
+                             static_cast<long>(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD));
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        } else {
+            const QByteArray keyFile = QFile::encodeName(KeyFile);
+            const QByteArray passphrase = KeyPassphrase.toUtf8();
+            curl_easy_setopt(curl, CURLOPT_SSH_AUTH_TYPES,
+                             static_cast<long>(CURLSSH_AUTH_PUBLICKEY));
+            curl_easy_setopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, keyFile.constData());
+            // The public half is derived from the private key.
+            curl_easy_setopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, "");
+            curl_easy_setopt(curl, CURLOPT_KEYPASSWD, passphrase.constData());
+        }
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+        curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+        // The classic PASV and PORT commands, which every FTP server and proxy understands.
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
+        if (!Passive) {
+            curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+        }
+        if (Protocol == fpFTPS) {
+            // Explicit TLS: "AUTH TLS" before the log-in, and the data channel protected too.
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+            curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+            FTls.Pin = TrustedCertificate;
+            FTls.Apply(curl);
+        }
     }
     ApplyProxy(true);
 }
 
-namespace {
-
-// A folder path as the URL path of an FTP request: every segment escaped, one trailing "/".
-QString FtpPath(const QString& APath)
+void TFtpClient::PerformChecked(TWorkMode AFirstMode, TAnswerSink* ASink)
 {
-    QString result;
-    for (const QString& segment : APath.split(u'/', Qt::SkipEmptyParts)) {
-        result += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    FRefusedKey.reset();
+    try {
+        Perform(AFirstMode, ASink, TDeadlines{});
+    } catch (const EWebClientError&) {
+        if (Aborted()) {
+            throw;
+        }
+        if (FRefusedKey) {
+            throw EHostKeyRefused(*FRefusedKey);
+        }
+        const TServerCertificate& seen = FTls.Seen();
+        // Pinned, only a mismatch is the certificate's fault; unpinned, any doubt of the
+        // system's store or of the host name is.
+        const bool refused = FTls.Pin.isEmpty()
+            ? !seen.Problem.isEmpty() || LastResult() == CURLE_PEER_FAILED_VERIFICATION
+            : FTls.PinMismatch();
+        if (Protocol == fpFTPS && !seen.Fingerprint.isEmpty() && refused) {
+            TServerCertificate certificate = seen;
+            if (certificate.Problem.isEmpty() && !FTls.PinMismatch()) {
+                certificate.Problem = QStringLiteral("the certificate is not valid for this host");
+            }
+            throw EUntrustedCertificate(Host, certificate, FTls.PinMismatch());
+        }
+        throw;
+    }
+}
+
+// A folder path as the URL path of a request: every segment escaped, one trailing "/". SFTP
+// addresses are absolute, so a path that does not start with "/" is put under "~", the home.
+QString TFtpClient::DirPath(const QString& APath) const
+{
+    const QString path = APath.trimmed();
+    const bool fromHome = Protocol == fpSFTP && !path.startsWith(u'/');
+    QString result = fromHome ? QStringLiteral("/~") : QString();
+    const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (fromHome && i == 0 && segments[i] == QStringLiteral("~")) {
+            continue;
+        }
+        result += u'/' + QString::fromLatin1(QUrl::toPercentEncoding(segments[i]));
     }
     return result + u'/';
 }
 
-} // namespace
-
 void TFtpClient::Connect()
 {
-    PrepareRequest(BaseURL() + u'/');
+    const QString home = DirPath(QString());
+    PrepareRequest(BaseURL() + home);
     curl_easy_setopt(Curl(Handle()), CURLOPT_NOBODY, 1L);
-    Perform(wmRead);
-    FCurrentDir = QStringLiteral("/");
+    PerformChecked(wmRead);
+    FCurrentDir = home;
 }
 
 void TFtpClient::ChangeDir(const QString& APath)
 {
-    const QString dir = FtpPath(APath);
+    const QString dir = DirPath(APath);
     PrepareRequest(BaseURL() + dir);
-    curl_easy_setopt(Curl(Handle()), CURLOPT_NOBODY, 1L);
-    Perform(wmRead);
+    CURL* curl = Curl(Handle());
+    if (Protocol == fpSFTP) {
+        // SFTP has no change of folder: the folder is listed (names only), which fails when
+        // it does not exist, and later requests name it in full.
+        curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
+        TAnswerSink listing;
+        PerformChecked(wmRead, &listing);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        PerformChecked(wmRead);
+    }
     FCurrentDir = dir;
 }
 
@@ -522,7 +664,7 @@ void TFtpClient::Put(const QString& ALocalFile, const QString& ARemoteName)
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadFromDevice);
     curl_easy_setopt(curl, CURLOPT_READDATA, &file);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.size()));
-    Perform(wmWrite);
+    PerformChecked(wmWrite);
 }
 
 } // namespace grabwire

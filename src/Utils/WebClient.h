@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Utils/Exceptions.h"
+#include "Utils/KnownHosts.h"
+#include "Utils/TlsTrust.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,6 +35,40 @@ public:
 
 private:
     int FResponseCode;
+};
+
+// The server could not be shown to be the one the user meant: its host key or certificate was
+// refused. The upload stops before any credential is sent.
+GRABWIRE_DECLARE_EXCEPTION(EServerIdentityError, EWebClientError)
+
+// An SSH server's host key that is not the accepted key of its host (Match Changed) or that
+// was not accepted (Match Unknown).
+class EHostKeyRefused : public EServerIdentityError {
+public:
+    EHostKeyRefused(THostKey AKey, THostKeyMatch AMatch);
+    const char* ClassName() const noexcept override { return "EHostKeyRefused"; }
+    const THostKey& Key() const noexcept { return FKey; }
+    THostKeyMatch Match() const noexcept { return FMatch; }
+
+private:
+    THostKey FKey;
+    THostKeyMatch FMatch;
+};
+
+// A TLS server whose certificate the system's store does not trust for its host, or that is
+// not the certificate pinned for the server (PinMismatch).
+class EUntrustedCertificate : public EServerIdentityError {
+public:
+    EUntrustedCertificate(const QString& AHost, TServerCertificate ACertificate, bool APinMismatch);
+    const char* ClassName() const noexcept override { return "EUntrustedCertificate"; }
+    const QString& Host() const noexcept { return FHost; }
+    const TServerCertificate& Certificate() const noexcept { return FCertificate; }
+    bool PinMismatch() const noexcept { return FPinMismatch; }
+
+private:
+    QString FHost;
+    TServerCertificate FCertificate;
+    bool FPinMismatch;
 };
 
 enum TWorkMode { wmRead, wmWrite };
@@ -103,6 +140,8 @@ protected:
     // there, refused (and the transfer ended) once it passes the sink's limit.
     void Perform(TWorkMode AFirstMode, TAnswerSink* ASink, TDeadlines ADeadlines);
     void Perform(TWorkMode AFirstMode) { Perform(AFirstMode, nullptr, TDeadlines{}); }
+    // libcurl's result of the last Perform (CURLE_OK: 0).
+    int LastResult() const { return FLastResult; }
     void ResetOptions();
     void* Handle() const { return FHandle; }
     void ApplyProxy(bool ATunnel);
@@ -128,6 +167,7 @@ private:
     int FAnswerDeadlineMs = 0;
     int64_t FBodySentAtMs = -1;
     bool FAnswerOverdue = false;
+    int FLastResult = 0;
     char FErrorBuffer[256]{};
 };
 
@@ -175,27 +215,55 @@ private:
     TDeadlines GetDeadlines() const { return {RequestTimeoutMs, 0}; }
 };
 
+// The protocols of a file server: plain FTP, FTP with explicit TLS ("AUTH TLS", the data
+// channel protected too) and SFTP over SSH.
+enum TFileProtocol { fpFTP, fpFTPS, fpSFTP };
+
+// Decides about the host key an SFTP server shows: Known lets the connection go on, anything
+// else refuses it with that reason. Runs on the thread of the request.
+using THostKeyCheck = std::function<THostKeyMatch(const THostKey& AKey)>;
+
+// A client of a file server (FTP, FTPS or SFTP) for one log-in and its uploads.
 class TFtpClient : public TCurlClient {
 public:
     explicit TFtpClient(IWebClientEvents* AEvents);
 
+    TFileProtocol Protocol = fpFTP;
     QString Host; // host name, optionally with ":port"
-    bool Passive = true;
+    bool Passive = true; // FTP and FTPS
     QString User;
     QString Password;
+    // SFTP: a private key file to log in with instead of the password, and its passphrase.
+    QString KeyFile;
+    QString KeyPassphrase;
+    // SFTP: without a check every host key is refused.
+    THostKeyCheck HostKeyCheck;
+    // FTPS: the fingerprint of the certificate trusted for this server (empty: the system's
+    // certificate store decides).
+    QString TrustedCertificate;
 
-    // Logs in; raises EWebClientError when the server refuses.
+    // Logs in; raises EWebClientError when the server refuses, EServerIdentityError when the
+    // server's host key or certificate is refused (before the credentials are sent).
     void Connect();
-    // Changes into APath (created folders are not made); raises when it does not exist.
+    // Changes into APath (created folders are not made); raises when it does not exist. SFTP:
+    // a path that does not start with "/" is taken from the user's home folder.
     void ChangeDir(const QString& APath);
     // Stores a local file under ARemoteName in the current folder, in binary mode.
     void Put(const QString& ALocalFile, const QString& ARemoteName);
 
 private:
+    friend struct TSshCallbacks;
     QString BaseURL() const;
+    QString DirPath(const QString& APath) const;
     void PrepareRequest(const QString& AURL);
+    // Perform, with the refusal of a host key or certificate raised as such.
+    void PerformChecked(TWorkMode AFirstMode, TAnswerSink* ASink = nullptr);
+    THostKeyMatch CheckHostKey(const QByteArray& ABlob);
 
     QString FCurrentDir = QStringLiteral("/");
+    TTlsTrust FTls;
+    // The host key refused in the running request.
+    std::unique_ptr<EHostKeyRefused> FRefusedKey;
 };
 
 } // namespace grabwire

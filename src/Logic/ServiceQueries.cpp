@@ -62,7 +62,7 @@ bool IsServiceAddress(const QString& AURL)
 
 QString UpdateFileName(const QString& AURL)
 {
-    const QString name = AURL.mid(AURL.lastIndexOf(u'/') + 1);
+    QString name = AURL.mid(AURL.lastIndexOf(u'/') + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
         return {};
     }

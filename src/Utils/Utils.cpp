@@ -58,7 +58,7 @@ QString ProgramFilePath(const QString& AProgramFolder, const QString& ABeside,
                         const QString& AInstalled)
 {
     const QDir folder(AProgramFolder);
-    const QString beside = QDir::cleanPath(folder.absoluteFilePath(ABeside));
+    QString beside = QDir::cleanPath(folder.absoluteFilePath(ABeside));
     if (QFileInfo::exists(beside)) {
         return beside;
     }

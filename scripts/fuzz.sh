@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs one fuzz target of tests/fuzz with libFuzzer (clang-14, AddressSanitizer and
 # UndefinedBehaviorSanitizer) in build-fuzz/.
-#   scripts/fuzz.sh TARGET SECONDS   runs TARGET for SECONDS on a copy of its corpus
+#   scripts/fuzz.sh TARGET SECONDS [OPTION...]
+#                                    runs TARGET for SECONDS on a copy of its corpus; the
+#                                    options go to libFuzzer (-fork=1 -ignore_ooms=1 goes on
+#                                    past a known out-of-memory finding, for one)
 #   scripts/fuzz.sh --list           lists the targets
 #   scripts/fuzz.sh --build          builds every target
 # New inputs and any crash go to a scratch folder (printed at the end), never into the
@@ -31,7 +34,7 @@ targets=(
 )
 
 usage() {
-    echo "usage: scripts/fuzz.sh TARGET SECONDS | --list | --build" >&2
+    echo "usage: scripts/fuzz.sh TARGET SECONDS [libFuzzer option...] | --list | --build" >&2
     exit 2
 }
 
@@ -46,12 +49,15 @@ max_len_of() {
     return 1
 }
 
+# The warnings are the ordinary build's to enforce: a warning only clang gives must not keep
+# the readers from being fuzzed.
 build() {
     exec 9>/tmp/grabwire-build.lock
     flock 9
     if [ ! -f build-fuzz/build.ninja ]; then
         CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja \
-            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRABWIRE_FUZZ=ON -DGRABWIRE_BUILD_BENCH=OFF
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRABWIRE_FUZZ=ON -DGRABWIRE_BUILD_BENCH=OFF \
+            -DGRABWIRE_WERROR=OFF
     fi
     cmake --build build-fuzz -- "$@"
     exec 9>&-
@@ -68,9 +74,10 @@ case "${1:-}" in
         ;;
     "" | -*) usage ;;
 esac
-[ $# -eq 2 ] || usage
+[ $# -ge 2 ] || usage
 target=$1
 seconds=$2
+shift 2
 max_len=$(max_len_of "$target") || { echo "unknown target: $target (see --list)" >&2; exit 2; }
 [[ "$seconds" =~ ^[0-9]+$ ]] || usage
 
@@ -96,7 +103,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 status=0
 TMPDIR="$files" nice -n 19 "build-fuzz/bin/fuzz_$target" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$scratch/artifacts/" "$scratch/corpus" \
+    -print_final_stats=1 -artifact_prefix="$scratch/artifacts/" "$@" "$scratch/corpus" \
     2>&1 | tee "$scratch/fuzz.log" || status=$?
 
 echo "fuzz: corpus $(find "$scratch/corpus" -type f | wc -l) inputs, findings:" \

@@ -37,6 +37,12 @@ public:
     void SetFileSizeLimit(int64_t) override { }
 };
 
+// Qt's own warnings about the odd names and texts the fuzzer makes up (a file name with a zero
+// character, say) are expected by the thousand; written out, they would slow every run down.
+void DropQtMessages(QtMsgType, const QMessageLogContext&, const QString&)
+{
+}
+
 QTemporaryDir& Root()
 {
     static QTemporaryDir root(QDir::tempPath() + QStringLiteral("/grabwire-fuzz-XXXXXX"));
@@ -60,6 +66,7 @@ void Prepare()
             qputenv(name, QFile::encodeName(folder));
         }
         SetVxLogger(MakeIntf<TFindingLogger>());
+        qInstallMessageHandler(DropQtMessages);
         return true;
     }();
     (void)prepared;

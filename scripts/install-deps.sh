@@ -19,6 +19,8 @@ packages=(
     p7zip-full python3 python3-pyftpdlib python3-qrcode tinyproxy curl
     # the SFTP and FTPS servers of the transfer tests (sshd, pyftpdlib over TLS)
     openssh-server python3-openssl
+    # the Debian package's checks (cpack -G DEB, dpkg-shlibdeps come with the toolchain)
+    lintian appstream desktop-file-utils
     # reference encoder of the picture-saving benchmark
     imagemagick
 )

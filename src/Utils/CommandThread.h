@@ -62,6 +62,7 @@ public:
         return true;
     }
 
+    // ATimeout WaitForever waits until a command or the stop comes.
     virtual TWaitResult WaitForCommand(uint32_t ATimeout)
     {
         std::unique_lock lock(FLock);
@@ -70,9 +71,20 @@ public:
         }
         // Reset under the same lock as every append-and-set, so no send is missed.
         FCmdEvent = false;
+        if (ATimeout == WaitForever) {
+            FCmdCond.wait(lock, [this] { return FCmdEvent; });
+            return TWaitResult::wrSignaled;
+        }
         const bool signalled = FCmdCond.wait_for(lock, std::chrono::milliseconds(ATimeout),
                                                  [this] { return FCmdEvent; });
         return signalled ? TWaitResult::wrSignaled : TWaitResult::wrTimeout;
+    }
+
+    // How long the idle thread sleeps between wake-ups: without a wait-timeout handler there
+    // is nothing to wake up for, and it sleeps until a command or the stop comes.
+    uint32_t IdleWaitTimeout() const
+    {
+        return FOnWaitTimeout ? DefaultWaitTimeout.load() : WaitForever;
     }
 
     virtual void Stop()
@@ -119,7 +131,9 @@ public:
         }
     }
 
-    // The wait slice in milliseconds; may be changed while the thread runs.
+    static constexpr uint32_t WaitForever = UINT32_MAX;
+    // The wait slice in milliseconds while a wait-timeout handler is set; may be changed while
+    // the thread runs.
     std::atomic<uint32_t> DefaultWaitTimeout{1000};
 
 protected:
@@ -143,7 +157,7 @@ protected:
     void Execute() override
     {
         while (!Terminated()) {
-            const TWaitResult result = WaitForCommand(DefaultWaitTimeout);
+            const TWaitResult result = WaitForCommand(IdleWaitTimeout());
             if (Terminated()) {
                 break;
             }

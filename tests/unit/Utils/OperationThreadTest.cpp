@@ -377,6 +377,23 @@ TEST_F(OperationThreadTest, CancelCurrentOperation_Should_NeverReachAFreedOperat
     EXPECT_TRUE(finished);
 }
 
+TEST(CommandThread, AnIdleThread_Should_SleepUntilACommandOrTheStop_WithoutTimedWakeUps)
+{
+    TJournal journal;
+    auto thread = TThread::Create<TOperationThread<TTestOperation>>();
+    // Nothing handles a wait timeout: the idle wait has no time limit.
+    EXPECT_EQ(thread->IdleWaitTimeout(), TOperationThread<TTestOperation>::WaitForever);
+    for (int i = 0; i < 3; ++i) {
+        thread->SendCommand(
+            std::make_unique<TTestOperation>(journal, QStringLiteral("op%1").arg(i)));
+        ASSERT_TRUE(WaitUntil([&] { return journal.Contains(QStringLiteral("op%1 freed").arg(i)); },
+                              20000));
+    }
+    // The stop wakes it; the destruction returns.
+    thread.reset();
+    EXPECT_EQ(journal.Entries().count(QStringLiteral("op2 complete 0")), 1);
+}
+
 TEST(CommandThread, Destruction_Should_FreeQueuedCommandsUnrun_When_NeverStarted)
 {
     TJournal journal;

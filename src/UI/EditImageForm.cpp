@@ -219,6 +219,7 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
         return true;
     });
 
+    FSizePreview.OnResult = [this](const TSizePreviewResult& AResult) { ShowSizePreview(AResult); };
     tmrCanClose.setSingleShot(true);
     tmrCanClose.setInterval(CanCloseMs);
     connect(&tmrCanClose, &QTimer::timeout, this, &TEditImageForm::ExpireCanClose);
@@ -549,26 +550,36 @@ void TEditImageForm::UpdateSizePreview()
 {
     const QImage picture = FEditor.GetAsBitmap();
     if (picture.isNull()) {
+        // A result still on its way is for a picture no longer there.
+        FSizePreview.Request(QImage(), 0, QString(), 0);
+        lblImageInfo.clear();
+        return;
+    }
+    lblImageInfo.setText(QStringLiteral(" \u00b7  %1x%2 px  \u00b7  \u2026")
+                             .arg(picture.width())
+                             .arg(picture.height()));
+    FSizePreview.Request(picture, std::max(0, cmbQuality.currentIndex()), Config().GetPathTemp(),
+                         JpegQualityOf(Config().GetUploadQuality()));
+}
+
+void TEditImageForm::ShowSizePreview(const TSizePreviewResult& AResult)
+{
+    if (AResult.Size.isEmpty()) {
+        return;
+    }
+    if (!AResult.Error.isEmpty()) {
+        VxLog(QStringLiteral("TEditImageForm.UpdateSizePreview: %s"), {AResult.Error});
         lblImageInfo.clear();
         return;
     }
     const int format = std::max(0, cmbQuality.currentIndex());
-    try {
-        const QString file = SaveBitmap(picture, format, Config().GetPathTemp(),
-                                        JpegQualityOf(Config().GetUploadQuality()));
-        const bool jpeg = QFileInfo(file).suffix() == QStringLiteral("jpg");
-        lblImageFormat.setText(format == ufJPEG
-                                   ? QStringLiteral("JPEG")
-                                   : (jpeg ? QStringLiteral("JPG") : QStringLiteral("PNG")));
-        lblImageInfo.setText(QStringLiteral(" \u00b7  %1x%2 px  \u00b7  %3")
-                                 .arg(picture.width())
-                                 .arg(picture.height())
-                                 .arg(SizeToStr(QFileInfo(file).size())));
-        QFile::remove(file);
-    } catch (const std::exception& E) {
-        VxLogException(E, QStringLiteral(" TEditImageForm.UpdateSizePreview "));
-        lblImageInfo.clear();
-    }
+    lblImageFormat.setText(format == ufJPEG
+                               ? QStringLiteral("JPEG")
+                               : (AResult.Jpeg ? QStringLiteral("JPG") : QStringLiteral("PNG")));
+    lblImageInfo.setText(QStringLiteral(" \u00b7  %1x%2 px  \u00b7  %3")
+                             .arg(AResult.Size.width())
+                             .arg(AResult.Size.height())
+                             .arg(SizeToStr(AResult.Bytes)));
 }
 
 bool TEditImageForm::Send()

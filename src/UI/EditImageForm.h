@@ -4,6 +4,7 @@
 #include "UI/CustomEditForm.h"
 #include "UI/EditImagePanels.h"
 #include "UI/ImageEditor/ImageEditor.h"
+#include "Utils/SizePreview.h"
 
 #include <QSlider>
 #include <QTimer>
@@ -55,7 +56,10 @@ public:
     // Whether a text object is being typed (it is selected and takes the keys).
     bool EditingText() const;
     void ExpireCanClose() { FCanClose = false; }
+    // The picture's dimensions at once; its format and file size when the worker has encoded
+    // it (the latest edit only).
     void UpdateSizePreview();
+    TSizePreview& SizePreview() { return FSizePreview; }
 
     TImageEditor FEditor;
     TEditToolBar FToolBar;
@@ -117,6 +121,7 @@ private:
     void ShowColorPanel(bool AShown);
     void ShowResizePanel(bool AShown);
     void TrackMoved(int AValue);
+    void ShowSizePreview(const TSizePreviewResult& AResult);
     // The flattened picture, with the editor's tool set to none and nothing selected.
     QImage FlattenedPicture();
     // The object kind the colour and size apply to: the tool, or the selected object's kind.
@@ -129,6 +134,8 @@ private:
     int FObjectsCount = 0;
     bool FUpdatingFields = false;
     QTimer tmrCanClose;
+    // Last: it goes first, so no encoding result reaches a window being taken apart.
+    TSizePreview FSizePreview;
 };
 
 } // namespace grabwire

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -477,6 +478,61 @@ TEST_F(EditImageFormTest, PastingALargerPicture_Should_AskAndDoWhatTheAnswerSays
             EXPECT_TRUE(form->lblImageInfo.text().contains(QStringLiteral("400x300"))) << c.Name;
         }
     }
+}
+
+TEST_F(EditImageFormTest, SizePreview_Should_ShowTheDimensionsAtOnce_AndOnlyTheLatestEncoding)
+{
+    const auto form = Open(NoisyPicture());
+    TSizePreview& preview = form->SizePreview();
+    const auto settled = [&] {
+        preview.WaitForIdle();
+        QCoreApplication::processEvents();
+        return form->lblImageInfo.text();
+    };
+    const QString automatic = settled();
+    EXPECT_TRUE(automatic.contains(QStringLiteral("320x200 px"))) << automatic.toStdString();
+    EXPECT_FALSE(automatic.contains(u'\u2026'));
+
+    // The edit returns before the encoder has run: the dimensions show, the size is pending.
+    form->cmbQuality.setCurrentIndex(ufPNG);
+    EXPECT_TRUE(form->lblImageInfo.text().contains(QStringLiteral("320x200 px")));
+    EXPECT_TRUE(form->lblImageInfo.text().endsWith(u'\u2026'));
+    // A result of an earlier request that arrives late is dropped.
+    const uint64_t latest = preview.Generation();
+    EXPECT_FALSE(preview.Deliver({latest - 1, QSize(1, 1), false, 1, {}}));
+    EXPECT_TRUE(form->lblImageInfo.text().endsWith(u'\u2026'));
+    const QString png = settled();
+    EXPECT_EQ(form->lblImageFormat.text(), QStringLiteral("PNG"));
+    EXPECT_TRUE(png.contains(QStringLiteral("320x200 px"))) << png.toStdString();
+    EXPECT_FALSE(png.contains(u'\u2026'));
+    EXPECT_EQ(preview.Generation(), latest);
+}
+
+TEST(SizePreviewTest, RequestsInARow_Should_DeliverOnlyTheLast_AndTellAWriteFailure)
+{
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    TSizePreview preview;
+    std::vector<TSizePreviewResult> delivered;
+    preview.OnResult = [&](const TSizePreviewResult& AResult) { delivered.push_back(AResult); };
+    const QString folder = QDir::tempPath();
+    for (int i = 0; i < 3; ++i) {
+        preview.Request(picture, ufPNG, folder, 100);
+    }
+    preview.WaitForIdle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].Generation, preview.Generation());
+    EXPECT_EQ(delivered[0].Size, picture.size());
+    EXPECT_GT(delivered[0].Bytes, 0);
+    EXPECT_FALSE(delivered[0].Jpeg);
+    EXPECT_TRUE(delivered[0].Error.isEmpty());
+
+    // A folder that cannot be written: an error, and no size.
+    const TSizePreviewResult failed
+        = MeasureEncodedSize(picture, ufJPEG, QStringLiteral("/nonexistent/grabwire"), 90);
+    EXPECT_FALSE(failed.Error.isEmpty());
+    EXPECT_EQ(failed.Bytes, 0);
 }
 
 TEST_F(EditImageFormTest, JpegQuality_Should_FollowTheSetting)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace grabwire {
+
+// What a picture would weigh as the file it is sent as.
+struct TSizePreviewResult {
+    uint64_t Generation = 0;
+    QSize Size;
+    // The format SaveBitmap kept (the automatic choice keeps the smaller one).
+    bool Jpeg = false;
+    int64_t Bytes = 0;
+    // Not empty when the file could not be written.
+    QString Error;
+};
+
+// Encodes pictures for their file size on a worker thread, so an edit never waits for the
+// encoder. Each request gets the next generation; only the latest counts: a request still
+// waiting when a newer one comes is skipped, and a result that arrives after a newer request
+// is dropped. Results reach OnResult on the thread the preview lives on.
+class TSizePreview final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TSizePreview(QObject* AParent = nullptr);
+    ~TSizePreview() override;
+
+    // Starts the encoding of a copy of APicture (shared, not copied: QImage is implicitly
+    // shared). Returns the request's generation.
+    uint64_t Request(const QImage& APicture, int AFormat, const QString& AFolder, int AJpegQuality);
+    // Hands the result to OnResult when its generation is still the latest; false when dropped.
+    bool Deliver(const TSizePreviewResult& AResult);
+    uint64_t Generation() const { return FGeneration; }
+    // Waits until no encoding runs or waits (tests and the window's end).
+    void WaitForIdle();
+
+    std::function<void(const TSizePreviewResult&)> OnResult;
+
+private:
+    std::atomic<uint64_t> FGeneration{0};
+    // Last: it is destroyed first and waits for the running encoding, which posts to this.
+    QThreadPool FPool;
+};
+
+// Encodes APicture as SaveBitmap would and measures the file (removed afterwards).
+TSizePreviewResult MeasureEncodedSize(const QImage& APicture, int AFormat, const QString& AFolder,
+                                      int AJpegQuality);
+
+} // namespace grabwire

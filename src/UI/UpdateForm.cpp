@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace grabwire {
 
@@ -280,6 +282,25 @@ void TUpdateForm::CancelDownload()
         VxLog(QStringLiteral("TUpdateForm: the download is cancelled"));
         Guarded(" TUpdateForm.Destroy ", [&download] { download->Running->Cancel(); });
     }
+}
+
+void TUpdateForm::keyPressEvent(QKeyEvent* AEvent)
+{
+    if (AEvent->key() == Qt::Key_Escape && !AEvent->isAutoRepeat()) {
+        FEscapePressed = true;
+    }
+    TCustomDlgForm::keyPressEvent(AEvent);
+}
+
+void TUpdateForm::keyReleaseEvent(QKeyEvent* AEvent)
+{
+    // Only an Esc pressed here closes the window: the release of one that closed another window
+    // (the settings window closes on the press) arrives here once this window has the focus.
+    if (AEvent->key() == Qt::Key_Escape && !std::exchange(FEscapePressed, false)) {
+        AEvent->accept();
+        return;
+    }
+    TCustomDlgForm::keyReleaseEvent(AEvent);
 }
 
 void TUpdateForm::closeEvent(QCloseEvent* AEvent)

@@ -58,6 +58,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void keyReleaseEvent(QKeyEvent* AEvent) override;
 
 private:
     // What the download and this window share across threads.
@@ -76,6 +78,8 @@ private:
     IPtr<IVersion> FVersion;
     QString FPath;
     std::shared_ptr<TDownload> FOper;
+    // An Esc was pressed in this window and not yet released.
+    bool FEscapePressed = false;
     QVBoxLayout FItems;
 };
 

@@ -43,8 +43,21 @@ start_program() {
     "$program" &
     program_pid=$!
     pids+=("$program_pid")
-    close_start_settings
+    # Both windows are up before the settings window gets its Esc, and the Esc goes only to the
+    # settings window while it is the active one: the update window must not get it.
     update=$(wait_window "Grabwire update")
+    local settings
+    settings=$(wait_window_of_width 550 "settings window")
+    for _ in $(seq 50); do
+        [ -z "$(window_of_width 550)" ] && break
+        xdotool windowactivate --sync "$settings" 2>/dev/null || true
+        if [ "$(xdotool getactivewindow 2>/dev/null)" = "$settings" ]; then
+            xdotool key --clearmodifiers Escape
+        fi
+        sleep 0.2
+    done
+    [ -z "$(window_of_width 550)" ] || fail "the settings window did not close on Esc"
+    wait_window "Grabwire update" >/dev/null
 }
 # press_update: the update button, which has the focus, pressed with the keyboard.
 press_update() {

@@ -252,6 +252,16 @@ TEST_F(UpdateFormTest, ClosingDuringTheDownload_Should_CancelIt_AndKeepNothing)
     }
 }
 
+TEST_F(UpdateFormTest, OnlyAnEscPressedInTheWindow_Should_CloseIt)
+{
+    TUpdateForm& form = Open(ServiceFile());
+    // The release of an Esc whose press closed another window.
+    QTest::keyRelease(&form, Qt::Key_Escape);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST_F(UpdateFormTest, ServiceAddresses_Should_BeOnlyHttpOrHttpsOnTheServicesHostAndPort)
 {
     const QString host = FStub->Host(); // "127.0.0.1:<port>"

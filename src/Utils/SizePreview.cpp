@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <exception>
 
@@ -51,6 +52,10 @@ uint64_t TSizePreview::Request(const QImage& APicture, int AFormat, const QStrin
         if (generation != FGeneration) {
             return;
         }
+        // The encoders take what the window leaves over (on Linux the idle class, which the
+        // encoder's own helper thread inherits): with two cores they would otherwise crowd out
+        // the main thread the user is drawing on.
+        QThread::currentThread()->setPriority(QThread::IdlePriority);
         TSizePreviewResult result = MeasureEncodedSize(picture, AFormat, folder, AJpegQuality);
         result.Generation = generation;
         QMetaObject::invokeMethod(

@@ -20,8 +20,8 @@ tab_row=(30 55)
 hotkey_box_1=(142 107)
 server_add=(82 149)
 server_name=(411 96)
-server_password=(411 262)
-server_check=(489 290)
+server_password=(411 289)
+server_check=(489 317)
 profile_user=(199 117)
 profile_sign_out=(45 207)
 first_check_box=(19 86) # auto-start on the general page, "use proxy" on the proxy page
@@ -229,7 +229,8 @@ open_settings_from_menu
 show_page 4
 click_at "${server_add[@]}"
 type_into "${server_name[@]}" "Stand-in FTP"
-xdotool key Tab
+# Past the protocol chooser, which stays on FTP.
+xdotool key Tab Tab
 xdotool type --delay 15 "$GRABWIRE_STUB_FTP"
 xdotool key Tab ctrl+a
 xdotool type --delay 15 "http://$GRABWIRE_SERVICE_HOST/ftp/ftpuser/pub"

@@ -12,6 +12,8 @@ namespace grabwire {
 
 namespace {
 
+constexpr int MaxFormatWidth = 4096;
+
 [[noreturn]] void InvalidFormat(const QString& AFormat)
 {
     throw EConvertError(
@@ -220,6 +222,11 @@ QString Format(const QString& AFormat, const QVariantList& AArgs)
         if (i < n && AFormat[i] == u'.') {
             ++i;
             item.Precision = readNumber().value_or(0);
+        }
+        // Patterns come from language files too: a width or precision past any real text is a
+        // damaged pattern, not a text to build.
+        if (item.Width > MaxFormatWidth || item.Precision > MaxFormatWidth) {
+            InvalidFormat(AFormat);
         }
         if (i >= n) {
             InvalidFormat(AFormat);

@@ -54,7 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFormats,
                          ::testing::Values(TBadFormat{"%s %s", {QStringLiteral("one")}},
                                            TBadFormat{"%d", {QStringLiteral("text")}},
                                            TBadFormat{"%s", {5}}, TBadFormat{"%f", {5}},
-                                           TBadFormat{"%q", {5}}, TBadFormat{"trailing %", {}}),
+                                           TBadFormat{"%q", {5}}, TBadFormat{"trailing %", {}},
+                                           // A damaged pattern would ask for gigabytes.
+                                           TBadFormat{"%2000000000s", {QStringLiteral("a")}},
+                                           TBadFormat{"%.2000000000d", {5}},
+                                           TBadFormat{"%*s", {2000000000, QStringLiteral("a")}}),
                          ::grabwire::test::TCaseName());
 
 struct TFloatCase {

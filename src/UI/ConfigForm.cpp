@@ -1275,9 +1275,6 @@ void TConfigForm::ServerChecked(const IPtr<IUploadServer>& AServer, int AStep,
     }
     switch (static_cast<TServerCheckStep>(AStep)) {
     case TServerCheckStep::IdentityRefused:
-        AServer->SetChecked(false);
-        ShowMessageFormOver(StrLib(594) + QStringLiteral("\r\n\r\n") + AError, *this);
-        break;
     case TServerCheckStep::ConnectFailed:
         AServer->SetChecked(false);
         ShowMessageFormOver(StrLib(594) + QStringLiteral("\r\n\r\n") + AError, *this);

@@ -123,7 +123,7 @@ QString TTlsTrust::NormalizeFingerprint(const QString& AFingerprint)
         }
     }
     const QByteArray bytes = QByteArray::fromHex(digits.toLatin1());
-    if (digits.size() != 2 * kSha256Size || bytes.size() != kSha256Size
+    if (digits.size() != qsizetype(2) * kSha256Size || bytes.size() != kSha256Size
         || QString::fromLatin1(bytes.toHex().toUpper()) != digits) {
         return {};
     }

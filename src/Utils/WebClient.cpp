@@ -66,7 +66,7 @@ QString OriginOf(const QString& AText)
         if (curl_url_get(url.get(), APart, &text, AFlags) != CURLUE_OK || text == nullptr) {
             return QString();
         }
-        const QString result = QString::fromUtf8(text).toLower();
+        QString result = QString::fromUtf8(text).toLower();
         curl_free(text);
         return result;
     };

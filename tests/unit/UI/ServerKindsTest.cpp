@@ -78,9 +78,12 @@ protected:
     }
     bool Shown(QWidget& AField) const { return AField.isVisibleTo(&FForm->pnlSrvDetails); }
 
-    // Checks the server; each question window that opens is answered by AAnswers in turn.
-    // Returns the questions' texts and the closing message's text.
-    std::pair<QStringList, QString> Check(QList<bool> AAnswers)
+    // How a question window is answered.
+    enum TAnswer { No, Yes, Enter };
+
+    // Checks the server; each question window that opens is answered by AAnswers in turn (no
+    // answer left: No). Returns the questions' texts and the closing message's text.
+    std::pair<QStringList, QString> Check(QList<TAnswer> AAnswers)
     {
         QStringList questions;
         QString message;
@@ -89,10 +92,19 @@ protected:
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* question = dynamic_cast<TConfirmForm*>(modal)) {
+                if (!question->isVisible()) {
+                    return;
+                }
                 questions.append(question->lblMessage.text());
-                const bool yes = !AAnswers.isEmpty() && AAnswers.takeFirst();
+                const TAnswer answer = AAnswers.isEmpty() ? No : AAnswers.takeFirst();
                 EXPECT_EQ(question->btnOk.text(), StrLib(2088));
-                (yes ? question->btnOk : question->btnCancel).click();
+                if (answer == Enter) {
+                    // Where the key goes: the button that has the window's focus.
+                    QWidget* focus = question->focusWidget();
+                    QTest::keyClick(focus != nullptr ? focus : question, Qt::Key_Return);
+                } else {
+                    (answer == Yes ? question->btnOk : question->btnCancel).click();
+                }
             } else if (auto* form = dynamic_cast<TMessageForm*>(modal)) {
                 message = form->lblMessage.text();
                 form->SetModalResult(mrOk);
@@ -187,8 +199,8 @@ TEST_F(ServerKindsTest, CheckingAnSftpServer_Should_AskAboutItsHostKey_ThenSucce
     ChooseKind(ustSFTP);
     FillAddress(ustSFTP);
 
-    // Not trusted: nothing is sent, and the server is no destination.
-    const auto [refusedQuestions, refusal] = Check({false});
+    // Not trusted (Enter alone does not trust): nothing is sent, the server is no destination.
+    const auto [refusedQuestions, refusal] = Check({Enter});
     ASSERT_EQ(refusedQuestions.size(), 1);
     EXPECT_TRUE(refusedQuestions[0].contains(GServers->HostKeyFingerprint))
         << refusedQuestions[0].toStdString();
@@ -196,7 +208,7 @@ TEST_F(ServerKindsTest, CheckingAnSftpServer_Should_AskAboutItsHostKey_ThenSucce
     EXPECT_FALSE(server->GetChecked());
     EXPECT_FALSE(QFile::exists(KnownHostsFileName(*FConfig)));
 
-    const auto [questions, message] = Check({true});
+    const auto [questions, message] = Check({Yes});
     EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(message, StrLib(583));
     EXPECT_TRUE(server->GetChecked());
@@ -216,7 +228,7 @@ TEST_F(ServerKindsTest, CheckingAnFtpsServer_Should_PinTheCertificateTheUserTrus
     const IPtr<IUploadServer> server = FForm->EditServer();
     ChooseKind(ustFTPS);
     FillAddress(ustFTPS);
-    const auto [questions, message] = Check({true});
+    const auto [questions, message] = Check({Yes});
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains(GServers->CertificateFingerprint))
         << questions[0].toStdString();

@@ -4,16 +4,19 @@
 # display it picks itself, openbox, a private session bus and folders) whose notification area
 # is bench_tray_probe; the programs take turns in every round. Printed: the medians of
 #   start to tray icon   from the program's start until its icon is docked and mapped
-#   idle RSS, PSS        resident and proportional memory after 3 s, with nothing running
-#   wake-ups/s           context switches of all its threads over 10 s of idleness
+#   idle RSS, PSS        resident and proportional memory once it has settled (12 s after its
+#                        icon: a start's welcome balloon stays 10 s), with nothing running
+#   wake-ups/s           context switches of all its threads over the next 10 s
 #   command to overlay   from the capture command until a full-screen window is mapped
 # and Grabwire's ratios to the fastest peer (start) and to the bare program (memory).
-# Usage: bench/compare.sh [rounds, default 5]   (IDLE_SECONDS=10 sets the idle window)
+# Usage: bench/compare.sh [rounds, default 5]   (IDLE_SECONDS=10 sets the idle window,
+# SETTLE_SECONDS=12 the wait before it)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
 rounds="${1:-5}"
 idle="${IDLE_SECONDS:-10}"
+settle="${SETTLE_SECONDS:-12}"
 bin="$repo/build/bin"
 
 bash "$repo/scripts/build.sh" grabwire bench_bare_tray bench_tray_probe >/dev/null
@@ -114,7 +117,7 @@ measure() {
         return
     fi
     start=$(( ($(awk '{print $2}' <<<"$dock") - begin) / 1000 ))
-    sleep 3
+    sleep "$settle"
     before=$(switches "$pid")
     sleep "$idle"
     after=$(switches "$pid")

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUuid>
 
 #include <mutex>
@@ -193,6 +195,40 @@ protected:
 
 test::TSecureServers* SecureUploadsTest::GServers = nullptr;
 
+// A real HTTP proxy on loopback: tinyproxy with basic authentication, tunnelling to any port.
+class TTinyProxy {
+public:
+    explicit TTinyProxy(const QString& AFolder)
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        Port = probe.serverPort();
+        probe.close();
+        const QString conf = AFolder + QStringLiteral("/tinyproxy.conf");
+        QFile file(conf);
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
+                                  "Allow 127.0.0.1\nBasicAuth proxyuser proxypass\n"
+                                  "LogLevel Critical\n")
+                       .arg(Port)
+                       .toUtf8());
+        file.close();
+        FProcess = std::make_unique<test::TChildProcess>(
+            QStringLiteral("/usr/bin/tinyproxy"),
+            QStringList{QStringLiteral("-d"), QStringLiteral("-c"), conf});
+        test::WaitUntil([this] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, Port);
+            return socket.waitForConnected(100);
+        });
+    }
+    ~TTinyProxy() { FProcess->Stop(); }
+    quint16 Port = 0;
+
+private:
+    std::unique_ptr<test::TChildProcess> FProcess;
+};
+
 // --- SFTP ---------------------------------------------------------------------------------
 
 TEST_F(SecureUploadsTest, SftpFirstUse_Should_AskWithTheFingerprint_StoreTheKey_AndUpload)
@@ -360,6 +396,37 @@ TEST_P(SecureUploadCancel, MidTransfer_Should_End1223_WithTheTemporaryFileGone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SecureUploadCancel, ::testing::Values(ustSFTP, ustFTPS),
+                         [](const ::testing::TestParamInfo<TUploadServerType>& AInfo) {
+                             return AInfo.param == ustSFTP ? "Sftp" : "Ftps";
+                         });
+
+class SecureUploadProxy : public SecureUploadsTest,
+                          public ::testing::WithParamInterface<TUploadServerType> { };
+
+TEST_P(SecureUploadProxy, Should_CarryTheUpload_WithItsCredentials)
+{
+    FUser->Answers = true;
+    TTinyProxy proxy(FLogDir.path());
+    FConfig->SetProxyActive(true);
+    FConfig->SetProxyHost(QStringLiteral("127.0.0.1"));
+    FConfig->SetProxyPort(proxy.Port);
+    FConfig->SetProxyUser(QStringLiteral("proxyuser"));
+    FConfig->SetProxyPassword(QStringLiteral("proxypass"));
+    const IPtr<IUploadServer> server = Server(GetParam());
+
+    // The proxy refuses a tunnel without its credentials: the connection went its way.
+    FConfig->SetProxyAuthorization(false);
+    const TOutcome refused = Upload(server, Noise(2000));
+    EXPECT_EQ(refused.ExitCode, UPLOAD_NOT_SENT);
+    EXPECT_TRUE(StoredFiles(GetParam()).isEmpty());
+
+    FConfig->SetProxyAuthorization(true);
+    const TOutcome outcome = Upload(server, Noise(300000));
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Info.toStdString();
+    EXPECT_EQ(StoredFiles(GetParam()).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SecureUploadProxy, ::testing::Values(ustSFTP, ustFTPS),
                          [](const ::testing::TestParamInfo<TUploadServerType>& AInfo) {
                              return AInfo.param == ustSFTP ? "Sftp" : "Ftps";
                          });

@@ -1,6 +1,7 @@
 #include "Platform/WebBrowser.h"
 
 #include "Utils/Logger.h"
+#include "Utils/WebClient.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -9,9 +10,7 @@ namespace grabwire {
 
 bool IsBrowserLink(const QUrl& AUrl)
 {
-    const QString scheme = AUrl.scheme().toLower();
-    return AUrl.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !AUrl.host().isEmpty();
+    return IsWebUrl(AUrl);
 }
 
 bool OpenInBrowser(const QUrl& AUrl)

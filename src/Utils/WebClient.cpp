@@ -83,10 +83,14 @@ QString OriginOf(const QString& AText)
 
 bool IsWebAddress(const QString& AText)
 {
-    const QUrl url(AText.trimmed(), QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
+    return IsWebUrl(QUrl(AText.trimmed(), QUrl::TolerantMode));
+}
+
+bool IsWebUrl(const QUrl& AUrl)
+{
+    const QString scheme = AUrl.scheme().toLower();
+    return AUrl.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !AUrl.host().isEmpty();
 }
 
 bool SameOrigin(const QString& AFirst, const QString& ASecond)

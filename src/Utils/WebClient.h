@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 
 #include <atomic>
 #include <cstdint>
@@ -75,6 +76,8 @@ enum TWorkMode { wmRead, wmWrite };
 
 // Whether AText is an address a browser may be given: an http or https link with a host.
 bool IsWebAddress(const QString& AText);
+// The same rule for an address already parsed: http or https, with a host.
+bool IsWebUrl(const QUrl& AUrl);
 // Whether two addresses name the same origin: scheme, host and port (the scheme's default
 // port when none is written), as libcurl reads them.
 bool SameOrigin(const QString& AFirst, const QString& ASecond);

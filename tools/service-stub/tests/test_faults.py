@@ -34,6 +34,14 @@ class FaultsTest(unittest.TestCase):
         self.addCleanup(conn.close)
         return conn
 
+    @staticmethod
+    def hang_up(conn, resp, sock=None):
+        # The response keeps its own file on the socket: until it is closed too the descriptor
+        # stays open, and a stand-in still writing may wait on a full window instead of a reset.
+        (sock or conn.sock).shutdown(socket.SHUT_RDWR)
+        conn.close()
+        resp.close()
+
     def entry(self, target):
         entries = [e for e in self.stub.control("requests", wait=10)
                    if e.get("target") == target]
@@ -107,8 +115,7 @@ class FaultsTest(unittest.TestCase):
         conn.request("GET", DOWNLOAD)
         resp = conn.getresponse()
         self.assertEqual(len(resp.read(5000)), 5000)
-        conn.sock.shutdown(socket.SHUT_RDWR)
-        conn.close()
+        self.hang_up(conn, resp)
         entry = self.entry(DOWNLOAD)
         self.assertEqual(entry["outcome"], "client-closed")
         self.assertLess(entry["bytes_out"], 40000)
@@ -203,8 +210,7 @@ class FaultsTest(unittest.TestCase):
                                  "200000000" if announce else None)
                 self.assertEqual(resp.read(10), b"<xml><url>")
                 self.assertEqual(len(resp.read(1_000_000)), 1_000_000)
-                sock.shutdown(socket.SHUT_RDWR)
-                conn.close()
+                self.hang_up(conn, resp, sock)
                 entry = self.entry(FOLDERS)
                 self.assertEqual((entry["fault"], entry["outcome"]), ("huge", "client-closed"))
                 self.assertLess(entry["bytes_out"], 100_000_000)
@@ -226,8 +232,7 @@ class FaultsTest(unittest.TestCase):
         read = 0
         while read < 5_000_000:
             read += len(resp.read(262144))
-        sock.shutdown(socket.SHUT_RDWR)
-        conn.close()
+        self.hang_up(conn, resp, sock)
         entry = self.entry(VERSION)
         self.assertEqual((entry["fault"], entry["outcome"]), ("endless", "client-closed"))
         self.assertGreaterEqual(entry["bytes_out"], 5_000_000)
@@ -248,8 +253,7 @@ class FaultsTest(unittest.TestCase):
         conn.request("GET", VERSION)
         resp = conn.getresponse()
         self.assertEqual(resp.read(3), b"<xm")
-        conn.sock.shutdown(socket.SHUT_RDWR)
-        conn.close()
+        self.hang_up(conn, resp)
         entry = self.entry(VERSION)
         self.assertEqual(entry["outcome"], "client-closed")
         self.assertLess(entry["bytes_out"], len(self.stub.request(VERSION).body))

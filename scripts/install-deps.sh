@@ -9,7 +9,7 @@ packages=(
     # the fuzz targets' compiler and libFuzzer (scripts/fuzz.sh)
     clang-14 libclang-rt-14-dev
     # libraries
-    qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev libxkbcommon-dev
     libcurl4-openssl-dev libssl-dev libpugixml-dev libpcre2-dev libpng-dev
     libxcb1-dev libxcb-xinput-dev libxcb-xfixes0-dev libx11-xcb-dev
     # tests and benchmarks

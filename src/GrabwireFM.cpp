@@ -5,6 +5,7 @@
 #include "Classes/LegacySettingsImport.h"
 #include "Classes/Localizer.h"
 #include "Logic/AppThreads.h"
+#include "Logic/CommandLine.h"
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
 #include "Logic/ServerTrust.h"
@@ -37,10 +38,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QTimer>
+#include <QUuid>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 using namespace grabwire;
 
@@ -50,15 +56,31 @@ const QString kAppTitle = QStringLiteral("Grabwire");
 constexpr int64_t kLogSizeLimit = 1073741824;
 // How long a second instance waits for the running one to take its arguments.
 constexpr int kForwardTimeoutMs = 800;
+// How long a command waits for the instance it started to listen.
+constexpr auto kStartTimeout = std::chrono::seconds(30);
+constexpr auto kStartPoll = std::chrono::milliseconds(100);
+// Exit statuses of a command.
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 3;
 
-// The arguments as the running instance must read them: a path that exists here is made
-// absolute, since that instance resolves paths against its own working folder.
-QStringList CommandLineArguments(int argc, char** argv)
+// The arguments as given; a name that is not valid UTF-8 is reached through a link of a name
+// that is.
+QStringList RawArguments(int argc, char** argv)
 {
     QStringList args;
     for (int i = 1; i < argc; ++i) {
-        // A name that is not valid UTF-8 is reached through a link of a name that is.
-        const QString arg = ReachablePath(QByteArray(argv[i]), ProgramTempFolder());
+        args.append(ReachablePath(QByteArray(argv[i]), ProgramTempFolder()));
+    }
+    return args;
+}
+
+// The arguments as the running instance must read them: a path that exists here is made
+// absolute, since that instance resolves paths against its own working folder.
+QStringList AbsoluteWhereExisting(const QStringList& AArgs)
+{
+    QStringList args;
+    for (const QString& arg : AArgs) {
         const QFileInfo path(arg);
         args.append(!arg.trimmed().isEmpty() && path.isRelative() && path.exists()
                         ? path.absoluteFilePath()
@@ -67,19 +89,108 @@ QStringList CommandLineArguments(int argc, char** argv)
     return args;
 }
 
-// Every process hands its arguments on through the file, the first instance to itself.
-void ForwardArguments(const QStringList& AArgs)
+// Appends lines to the forwarded-arguments file; false (told on stderr) when it cannot.
+bool WriteForwardedLines(const QStringList& ALines)
 {
     const QString temp = ProgramTempFolder();
     MakePrivateFolder(ProgramDataFolder());
     MakePrivateFolder(temp);
     try {
-        AppendForwardedArguments(SendToFileName(temp), AArgs);
+        AppendForwardedArguments(SendToFileName(temp), ALines);
     } catch (const Exception& E) {
         std::fprintf(stderr, "Grabwire: %s\n", E.what());
-        return;
+        return false;
     }
-    SendToRunningInstance(InstanceSocketName(kAppTitle), kForwardTimeoutMs);
+    return true;
+}
+
+// Every process hands its arguments on through the file, the first instance to itself.
+void ForwardArguments(const QStringList& AArgs)
+{
+    if (WriteForwardedLines(AArgs)) {
+        SendToRunningInstance(InstanceSocketName(kAppTitle), kForwardTimeoutMs);
+    }
+}
+
+// The tray program, detached and without arguments, its output going nowhere: the command
+// that started it may be read by a pipe that must end with the command.
+bool StartInstance()
+{
+    QProcess process;
+    process.setProgram(QCoreApplication::applicationFilePath());
+    process.setArguments({});
+    process.setWorkingDirectory(QDir::homePath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    return process.startDetached();
+}
+
+// What the waiting command prints and returns for the instance's answer.
+int ReportAnswer(const TInstanceAnswer& AAnswer)
+{
+    switch (AAnswer.Kind) {
+    case TInstanceAnswer::akLink:
+        std::printf("%s\n", qPrintable(AAnswer.Text));
+        std::fflush(stdout);
+        return 0;
+    case TInstanceAnswer::akCancelled:
+        std::fprintf(stderr, "grabwire: cancelled: %s\n", qPrintable(AAnswer.Text));
+        return kExitCancelled;
+    case TInstanceAnswer::akFailed:
+        std::fprintf(stderr, "grabwire: failed: %s\n", qPrintable(AAnswer.Text));
+        return kExitFailed;
+    default:
+        std::fprintf(stderr, "grabwire: Grabwire ended before the command did\n");
+        return kExitFailed;
+    }
+}
+
+// A command of the command line: handed to the running instance, which is started when none
+// runs; with --print-link, the link (or why there is none) is waited for.
+int HandOnCommand(TCommandLine ACommand)
+{
+    QStringList files;
+    for (const QString& file : ACommand.Files) {
+        const QFileInfo path(file);
+        if (file.isEmpty() || !path.exists()) {
+            std::fprintf(stderr, "grabwire: no such file or folder: \"%s\"\n", qPrintable(file));
+            return kExitUsage;
+        }
+        files.append(path.absoluteFilePath());
+    }
+    ACommand.Files = files;
+    const QString token
+        = ACommand.PrintLink ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
+    if (!WriteForwardedLines(ForwardedCommandLines(ACommand, token))) {
+        return kExitFailed;
+    }
+    const QString socket = InstanceSocketName(kAppTitle);
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    bool started = false;
+    for (;;) {
+        if (ACommand.PrintLink) {
+            const TInstanceAnswer answer = SendAndAwaitAnswer(socket, token, kForwardTimeoutMs);
+            if (answer.Kind != TInstanceAnswer::akNoInstance
+                && answer.Kind != TInstanceAnswer::akNotTaken) {
+                return ReportAnswer(answer);
+            }
+        } else if (SendToRunningInstance(socket, kForwardTimeoutMs)) {
+            return 0;
+        }
+        if (!started) {
+            if (!StartInstance()) {
+                std::fprintf(stderr, "grabwire: Grabwire cannot be started\n");
+                return kExitFailed;
+            }
+            started = true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::fprintf(stderr, "grabwire: Grabwire did not take the command\n");
+            return kExitFailed;
+        }
+        std::this_thread::sleep_for(kStartPoll);
+    }
 }
 
 // Creates the operation threads and the engine, which takes them over.
@@ -226,12 +337,62 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     return windows;
 }
 
+// Runs a command handed on from the command line.
+void RunForwardedCommand(TGrabwireEngine& AEngine, const TCommandLine& ACommand,
+                         const TPublishRequest& ARequest)
+{
+    switch (ACommand.Verb) {
+    case TCommandVerb::cvRegion:
+        AEngine.PublishScreen(ARequest);
+        break;
+    case TCommandVerb::cvWindow:
+        AEngine.PublishWindow(ARequest);
+        break;
+    case TCommandVerb::cvClipboard:
+        AEngine.PublishClipboard(ARequest);
+        break;
+    case TCommandVerb::cvFiles:
+        AEngine.PublishFiles(ACommand.Files.join(u'\r'), ARequest);
+        break;
+    default:
+        break;
+    }
+}
+
+// The answer a waiting command gets through the channel when its upload has ended.
+TCommandReport AnswerOnChannel(TInstanceServer* AServer, const QString& AToken)
+{
+    return [server = QPointer<TInstanceServer>(AServer), AToken](const TCommandResult& AResult) {
+        const TInstanceAnswer::TKind kind = AResult.Outcome == uoSucceeded ? TInstanceAnswer::akLink
+            : AResult.Outcome == uoCancelled ? TInstanceAnswer::akCancelled
+                                             : TInstanceAnswer::akFailed;
+        const QString text = kind == TInstanceAnswer::akLink ? AResult.Link : AResult.Reason;
+        VxLog(QStringLiteral("Command answered: %s %s"), {AToken, text});
+        if (server) {
+            server->Answer(AToken, kind, text);
+        }
+    };
+}
+
 // Reads and deletes the forwarded-arguments file and hands its requests on; a social sign-in
-// key goes to the open settings window, and is dropped without one.
-void ProcessForwardedArguments(TMainWindows& AWindows)
+// key goes to the open settings window, and is dropped without one. The commands run once the
+// channel has told their askers they were taken (a capture waits for the user).
+void ProcessForwardedArguments(TMainWindows& AWindows, TInstanceServer* AServer)
 {
     const TForwardedRequest request
         = ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
+    if (const IPtr<TGrabwireEngine> engine = Supports<TGrabwireEngine>(Engine)) {
+        for (const TForwardedCommand& forwarded : request.Commands) {
+            TPublishRequest publish;
+            publish.Mode = forwarded.Command.Mode;
+            if (!forwarded.Token.isEmpty()) {
+                publish.Report = AnswerOnChannel(AServer, forwarded.Token);
+            }
+            QTimer::singleShot(0, [engine, command = forwarded.Command, publish] {
+                RunForwardedCommand(*engine, command, publish);
+            });
+        }
+    }
     for (const QString& file : request.Files) {
         VxLog(QStringLiteral("Forwarded file: \"%s\""), {file});
     }
@@ -293,11 +454,27 @@ int main(int argc, char** argv)
 {
     // What this run makes in the temporary folder is newer; the file system's clock may lag.
     const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-2);
-    const QStringList args = CommandLineArguments(argc, argv);
-    if (args.size() == 1 && args.first() == QStringLiteral("--version")) {
+    const QStringList raw = RawArguments(argc, argv);
+    const TCommandLine command = ParseCommandLine(raw);
+    switch (command.Verb) {
+    case TCommandVerb::cvVersion: {
         const QCoreApplication core(argc, argv);
         return PrintVersion();
     }
+    case TCommandVerb::cvHelp:
+        std::printf("%s", qPrintable(CommandLineHelp()));
+        return 0;
+    case TCommandVerb::cvError:
+        std::fprintf(stderr, "grabwire: %s\nTry \"grabwire --help\".\n", qPrintable(command.Error));
+        return kExitUsage;
+    case TCommandVerb::cvPlain:
+        break;
+    default: {
+        const QCoreApplication core(argc, argv);
+        return HandOnCommand(command);
+    }
+    }
+    const QStringList args = AbsoluteWhereExisting(command.Files);
 
     if (!args.isEmpty()) {
         ForwardArguments(args);
@@ -357,14 +534,16 @@ int main(int argc, char** argv)
     {
         TInstanceServer server;
         TMainWindows& mainWindows = *windows;
-        QObject::connect(&server, &TInstanceServer::SendToProcess,
-                         [&mainWindows] { ProcessForwardedArguments(mainWindows); });
+        QObject::connect(&server, &TInstanceServer::SendToProcess, [&mainWindows, &server] {
+            ProcessForwardedArguments(mainWindows, &server);
+        });
         if (!server.Listen(InstanceSocketName(kAppTitle))) {
             VxLog(QStringLiteral("Instance channel not available"));
         }
 
         // Arguments given to this first instance wait in the file like anybody else's.
-        QTimer::singleShot(0, [&mainWindows] { ProcessForwardedArguments(mainWindows); });
+        QTimer::singleShot(
+            0, [&mainWindows, &server] { ProcessForwardedArguments(mainWindows, &server); });
         const IPtr<IConfig> config = engine->Config();
         if (!QFileInfo::exists(config->GetFileName()) || !config->GetGRWUserActive()) {
             QTimer::singleShot(

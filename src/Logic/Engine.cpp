@@ -202,29 +202,79 @@ void TGrabwireEngine::RunCommand(const QString& AName, TCommand&& ACommand)
     }
 }
 
+void TGrabwireEngine::CopyPicture(const QImage& APicture, const TAnswerRef& AAnswer)
+{
+    const IPtr<IClipboardServices> clipboard = Presenters().Clipboard;
+    if (clipboard && clipboard->CopyImage(APicture)) {
+        TipCopied();
+        if (AAnswer) {
+            AAnswer->NoteReason(uoFailed,
+                                QStringLiteral("the picture was copied to the "
+                                               "clipboard; nothing was uploaded"));
+        }
+    } else if (AAnswer) {
+        AAnswer->NoteReason(uoFailed, QStringLiteral("the picture could not be copied"));
+    }
+}
+
+bool TGrabwireEngine::UploadsNow(TPublishMode AMode)
+{
+    return AMode == TPublishMode::pmUpload
+        || (AMode == TPublishMode::pmSettings && FConfig->GetInstantUpload());
+}
+
 void TGrabwireEngine::PublishScreen()
 {
-    RunCommand(QStringLiteral("PublishScreen"), [this] { DoPublishScreen(); });
+    PublishScreen(TPublishRequest{});
+}
+
+void TGrabwireEngine::PublishScreen(const TPublishRequest& ARequest)
+{
+    const TAnswerRef answer = MakeAnswer(ARequest.Report);
+    RunCommand(QStringLiteral("PublishScreen"),
+               [this, &ARequest, &answer] { DoPublishScreen(ARequest.Mode, answer); });
 }
 
 void TGrabwireEngine::PublishWindow(uint64_t AWindow)
 {
-    RunCommand(QStringLiteral("PublishWindow"), [this, AWindow] { DoPublishWindow(AWindow); });
+    RunCommand(QStringLiteral("PublishWindow"),
+               [this, AWindow] { DoPublishWindow(AWindow, TPublishMode::pmSettings, {}); });
 }
 
 void TGrabwireEngine::PublishClipboard()
 {
-    RunCommand(QStringLiteral("PublishClipboard"), [this] { DoPublishClipboard(); });
+    PublishClipboard(TPublishRequest{});
+}
+
+void TGrabwireEngine::PublishClipboard(const TPublishRequest& ARequest)
+{
+    const TAnswerRef answer = MakeAnswer(ARequest.Report);
+    RunCommand(QStringLiteral("PublishClipboard"),
+               [this, &ARequest, &answer] { DoPublishClipboard(ARequest.Mode, answer); });
 }
 
 void TGrabwireEngine::PublishFiles(const QString& AFiles)
 {
-    RunCommand(QStringLiteral("PublishFiles"), [this, &AFiles] { DoPublishFiles(AFiles); });
+    PublishFiles(AFiles, TPublishRequest{});
 }
 
-void TGrabwireEngine::DoPublishScreen()
+void TGrabwireEngine::PublishFiles(const QString& AFiles, const TPublishRequest& ARequest)
+{
+    const TAnswerRef answer = MakeAnswer(ARequest.Report);
+    RunCommand(QStringLiteral("PublishFiles"), [this, &AFiles, &ARequest, &answer] {
+        DoPublishFiles(AFiles, ARequest.Mode, answer);
+    });
+}
+
+void TGrabwireEngine::DoPublishScreen(TPublishMode AMode, const TAnswerRef& AAnswer)
 {
     const TEnginePresenters presenters = Presenters();
+    if (AAnswer) {
+        AAnswer->NoteReason(uoFailed,
+                            FLockCapture ? QStringLiteral("another capture is running")
+                                         : QStringLiteral("the screen cannot be "
+                                                          "captured here"));
+    }
     if (FLockCapture || !presenters.Screen) {
         return;
     }
@@ -249,6 +299,9 @@ void TGrabwireEngine::DoPublishScreen()
     if (presenters.Tray) {
         presenters.Tray->HideDropZone(true);
     }
+    if (AAnswer) {
+        AAnswer->NoteReason(uoCancelled, QStringLiteral("the capture was cancelled"));
+    }
     const TRegionChoice choice
         = presenters.Screen->CaptureScreenRegion(FConfig.get(), FLocalizer.get());
     if (!choice.Captured) {
@@ -257,48 +310,77 @@ void TGrabwireEngine::DoPublishScreen()
     const QImage picture(FConfig->GetPathTemp() + QStringLiteral("ScreenShot.bmp"));
     if (picture.isNull()) {
         VxLog(QStringLiteral("TGrabwireEngine.PublishScreen: the captured picture cannot be read"));
+        if (AAnswer) {
+            AAnswer->NoteReason(uoFailed, QStringLiteral("the captured picture cannot be read"));
+        }
         return;
     }
     // "Copy" is the user's explicit choice: the picture stays on this computer even when
-    // every capture is otherwise uploaded at once.
-    if (choice.CopyOnly && !choice.UploadNow) {
-        if (presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
-            TipCopied();
-        }
-    } else if (FConfig->GetInstantUpload() || choice.UploadNow) {
-        UploadImage(ServicePictureRequest(picture, caption));
+    // every capture is otherwise uploaded at once. The overlay's plain accept does what the
+    // command or the settings say.
+    if ((choice.CopyOnly && !choice.UploadNow)
+        || (AMode == TPublishMode::pmCopy && !choice.UploadNow)) {
+        CopyPicture(picture, AAnswer);
+    } else if (UploadsNow(AMode) || choice.UploadNow) {
+        Upload(TUploadKind::ukImage, ServicePictureRequest(picture, caption), {}, AAnswer);
         if (choice.UploadNow && presenters.Clipboard && presenters.Clipboard->CopyImage(picture)) {
             TipCopied();
         }
     } else {
         PresentImage(picture, caption);
+        if (AAnswer) {
+            AAnswer->NoteReason(uoFailed,
+                                QStringLiteral("the picture is open in the edit "
+                                               "window; nothing was uploaded"));
+        }
     }
 }
 
 void TGrabwireEngine::PublishWindow()
 {
+    PublishWindow(TPublishRequest{});
+}
+
+void TGrabwireEngine::PublishWindow(const TPublishRequest& ARequest)
+{
     const TEnginePresenters presenters = Presenters();
+    const TAnswerRef answer = MakeAnswer(ARequest.Report);
+    if (answer) {
+        answer->NoteReason(uoFailed, QStringLiteral("windows cannot be picked here"));
+    }
     if (!presenters.Screen) {
         return;
     }
-    const bool observing = presenters.Screen->ObserveNextClick([this](uint64_t AWindow) {
-        PublishWindow(AWindow);
-        if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
-            tray->TraySetHint(VersionHint());
-        }
-    });
+    const TPublishMode mode = ARequest.Mode;
+    const bool observing
+        = presenters.Screen->ObserveNextClick([this, mode, answer](uint64_t AWindow) {
+              RunCommand(QStringLiteral("PublishWindow"), [this, AWindow, mode, &answer] {
+                  DoPublishWindow(AWindow, mode, answer);
+              });
+              if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+                  tray->TraySetHint(VersionHint());
+              }
+          });
     if (!observing) {
         VxLog(QStringLiteral("TGrabwireEngine.PublishWindow: clicks cannot be observed here"));
         return;
+    }
+    if (answer) {
+        // Told if another pick takes this one's place before the click.
+        answer->NoteReason(uoCancelled, QStringLiteral("the window pick was replaced"));
     }
     if (presenters.Tray) {
         presenters.Tray->TrayTip(StrLib(81), QStringLiteral("Grabwire"), QString(), 1);
     }
 }
 
-void TGrabwireEngine::DoPublishWindow(uint64_t AWindow)
+void TGrabwireEngine::DoPublishWindow(uint64_t AWindow, TPublishMode AMode,
+                                      const TAnswerRef& AAnswer)
 {
     const IPtr<IScreenServices> screen = Presenters().Screen;
+    if (AAnswer) {
+        AAnswer->NoteReason(uoFailed, QStringLiteral("the window could not be captured"));
+    }
     if (!screen) {
         return;
     }
@@ -308,27 +390,34 @@ void TGrabwireEngine::DoPublishWindow(uint64_t AWindow)
     if (picture.isNull()) {
         return;
     }
-    if (!FConfig->GetInstantUpload()) {
+    if (AMode == TPublishMode::pmCopy) {
+        CopyPicture(picture, AAnswer);
+        return;
+    }
+    if (!UploadsNow(AMode)) {
         PresentImage(picture, title);
         return;
     }
-    UploadFile(ServicePictureRequest(picture, QString(), true));
+    Upload(TUploadKind::ukFile, ServicePictureRequest(picture, QString(), true), {}, AAnswer);
 }
 
-void TGrabwireEngine::DoPublishClipboard()
+void TGrabwireEngine::DoPublishClipboard(TPublishMode AMode, const TAnswerRef& AAnswer)
 {
     const TEnginePresenters presenters = Presenters();
+    if (AAnswer) {
+        AAnswer->NoteReason(uoFailed, QStringLiteral("the clipboard holds no picture and no text"));
+    }
     if (!presenters.Clipboard) {
         return;
     }
-    const bool instant = FConfig->GetInstantUpload();
+    const bool instant = UploadsNow(AMode);
     if (presenters.Clipboard->HasImage()) {
         QImage picture;
         if (!presenters.Clipboard->LoadImage(picture)) {
             return;
         }
         if (instant) {
-            UploadImage(ServicePictureRequest(picture, QString()));
+            Upload(TUploadKind::ukImage, ServicePictureRequest(picture, QString()), {}, AAnswer);
         } else {
             PresentImage(picture, QString());
         }
@@ -364,10 +453,12 @@ void TGrabwireEngine::DoPublishClipboard()
         return;
     }
     file.close();
-    UploadFile(MakeIntf<TUploadFile>(FConfig->GetLastServer(), QString(), path,
-                                     QStringLiteral("text/plain"), QStringLiteral("htmlclip.txt"),
-                                     FConfig->GetLastExpire(), FConfig->GetLastFolder(),
-                                     QString()));
+    // The text is what was asked for: its link answers the command.
+    Upload(TUploadKind::ukFile,
+           MakeIntf<TUploadFile>(FConfig->GetLastServer(), QString(), path,
+                                 QStringLiteral("text/plain"), QStringLiteral("htmlclip.txt"),
+                                 FConfig->GetLastExpire(), FConfig->GetLastFolder(), QString()),
+           {}, AAnswer);
 }
 
 void TGrabwireEngine::PublishFiles()
@@ -382,9 +473,10 @@ void TGrabwireEngine::PublishFiles()
     }
 }
 
-void TGrabwireEngine::DoPublishFiles(const QString& AFiles)
+void TGrabwireEngine::DoPublishFiles(const QString& AFiles, TPublishMode AMode,
+                                     const TAnswerRef& AAnswer)
 {
-    if (!FConfig->GetInstantUpload()) {
+    if (!UploadsNow(AMode)) {
         Synchronize([this, &AFiles] {
             if (const IPtr<IWindowsPresenter> windows = Presenters().Windows) {
                 windows->ShowFilesWindow(AFiles);
@@ -397,28 +489,66 @@ void TGrabwireEngine::DoPublishFiles(const QString& AFiles)
                                 AFiles, QStringLiteral("image/jpeg"), QString(),
                                 FConfig->GetLastExpire(), FConfig->GetLastFolder(), QString());
     file->SetNeedExtract(!FConfig->GetLastPackFiles());
-    UploadFiles(file);
+    Upload(TUploadKind::ukFiles, file, {}, AAnswer);
 }
 
 void TGrabwireEngine::Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation,
-                            TUploadDone ADone)
+                            TUploadDone ADone, TAnswerRef AAnswer)
 {
     AttachOperationEvents(AOperation.get());
-    if (ADone) {
+    if (AAnswer) {
+        AOperation->OnError
+            = [this, AAnswer](TOperation* AOp, const QString& AId, const QString& AText) {
+                  AAnswer->NoteError(AText);
+                  OperationError(AOp, AId, AText);
+              };
+    }
+    if (ADone || AAnswer) {
         // The operation completes on its thread and is freed right after: only the outcome
-        // travels to the main thread, where the window that waits for it lives.
-        AOperation->OnComplete = [this, ADone = std::move(ADone)](TOperation* AOp, int ACode) {
+        // travels to the main thread, where the window or the command that waits for it lives.
+        AOperation->OnComplete = [this, ADone = std::move(ADone),
+                                  AAnswer = std::move(AAnswer)](TOperation* AOp, int ACode) {
             OperationComplete(AOp, ACode);
             const TUploadOutcome outcome = ACode == 0 ? uoSucceeded
                 : AOp->WasCancelled()                 ? uoCancelled
                                                       : uoFailed;
+            const QString link = ResultURLOf(AOp);
+            const QString info = AOp->Info();
             if (QCoreApplication* app = QCoreApplication::instance()) {
                 QMetaObject::invokeMethod(
-                    app, [ADone, outcome] { ADone(outcome); }, Qt::QueuedConnection);
+                    app,
+                    [ADone, AAnswer, outcome, link, info] {
+                        if (ADone) {
+                            ADone(outcome);
+                        }
+                        if (AAnswer) {
+                            AAnswer->Answer(outcome, link, info);
+                        }
+                    },
+                    Qt::QueuedConnection);
             }
         };
     }
     AThread->SendCommand(std::move(AOperation));
+}
+
+void TGrabwireEngine::Upload(TUploadKind AKind, IPtr<IUploadFile> AFile, TUploadDone ADone,
+                             TAnswerRef AAnswer)
+{
+    const TUploadContext context{FConfig, FHistory, FLocalizer, Presenters().Links};
+    std::unique_ptr<TWebOperation> operation;
+    switch (AKind) {
+    case TUploadKind::ukImage:
+        operation = std::make_unique<TUploadImageOperation>(context, std::move(AFile));
+        break;
+    case TUploadKind::ukFile:
+        operation = std::make_unique<TUploadFileOperation>(context, std::move(AFile));
+        break;
+    case TUploadKind::ukFiles:
+        operation = std::make_unique<TUploadFilesOperation>(context, std::move(AFile));
+        break;
+    }
+    Queue(FUploadThread.get(), std::move(operation), std::move(ADone), std::move(AAnswer));
 }
 
 void TGrabwireEngine::UploadFiles(IPtr<IUploadFile> AFile)
@@ -438,26 +568,17 @@ void TGrabwireEngine::UploadImage(IPtr<IUploadFile> AFile)
 
 void TGrabwireEngine::UploadFiles(IPtr<IUploadFile> AFile, TUploadDone ADone)
 {
-    Queue(FUploadThread.get(),
-          std::make_unique<TUploadFilesOperation>(
-              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)),
-          std::move(ADone));
+    Upload(TUploadKind::ukFiles, std::move(AFile), std::move(ADone), {});
 }
 
 void TGrabwireEngine::UploadFile(IPtr<IUploadFile> AFile, TUploadDone ADone)
 {
-    Queue(FUploadThread.get(),
-          std::make_unique<TUploadFileOperation>(
-              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)),
-          std::move(ADone));
+    Upload(TUploadKind::ukFile, std::move(AFile), std::move(ADone), {});
 }
 
 void TGrabwireEngine::UploadImage(IPtr<IUploadFile> AFile, TUploadDone ADone)
 {
-    Queue(FUploadThread.get(),
-          std::make_unique<TUploadImageOperation>(
-              TUploadContext{FConfig, FHistory, FLocalizer, Presenters().Links}, std::move(AFile)),
-          std::move(ADone));
+    Upload(TUploadKind::ukImage, std::move(AFile), std::move(ADone), {});
 }
 
 void TGrabwireEngine::CheckUpdates(bool AShowTip, bool ACheckTime)

@@ -7,6 +7,8 @@
 #include "Intf/LinksPresenter.h"
 #include "Intf/UploadOutcome.h"
 #include "Logic/AppThreads.h"
+#include "Logic/CommandAnswer.h"
+#include "Logic/PublishRequest.h"
 
 #include <memory>
 #include <vector>
@@ -60,6 +62,12 @@ public:
     void PublishWindow();
     void PublishWindow(uint64_t AWindow);
     void PublishClipboard();
+    // The same commands as the command line gives them: ARequest may override InstantUpload
+    // for this once, and its report hears how the command ended.
+    void PublishScreen(const TPublishRequest& ARequest);
+    void PublishWindow(const TPublishRequest& ARequest);
+    void PublishClipboard(const TPublishRequest& ARequest);
+    void PublishFiles(const QString& AFiles, const TPublishRequest& ARequest);
 
     void SetPresenters(TEnginePresenters APresenters);
     // The handles of the built-in fonts registered at construction.
@@ -84,17 +92,21 @@ private:
     // Runs a user's command: a failure is logged and shown in an error balloon instead of
     // reaching the event loop that delivered the command.
     template <class TCommand> void RunCommand(const QString& AName, TCommand&& ACommand);
-    void DoPublishScreen();
-    void DoPublishWindow(uint64_t AWindow);
-    void DoPublishClipboard();
-    void DoPublishFiles(const QString& AFiles);
+    void DoPublishScreen(TPublishMode AMode, const TAnswerRef& AAnswer);
+    void DoPublishWindow(uint64_t AWindow, TPublishMode AMode, const TAnswerRef& AAnswer);
+    void DoPublishClipboard(TPublishMode AMode, const TAnswerRef& AAnswer);
+    void DoPublishFiles(const QString& AFiles, TPublishMode AMode, const TAnswerRef& AAnswer);
+    // Whether a command in AMode uploads what it captured.
+    bool UploadsNow(TPublishMode AMode);
     void ExtractResources();
     void LoadFonts();
     TEnginePresenters Presenters();
-    // Attaches the operation events and sends the operation; ADone, when given, is told on the
-    // main thread how it ended.
+    // Attaches the operation events and sends the operation; ADone and AAnswer, when given, are
+    // told on the main thread how it ended.
     void Queue(TWebOperationThread* AThread, std::unique_ptr<TWebOperation> AOperation,
-               TUploadDone ADone = {});
+               TUploadDone ADone = {}, TAnswerRef AAnswer = {});
+    enum class TUploadKind { ukImage, ukFile, ukFiles };
+    void Upload(TUploadKind AKind, IPtr<IUploadFile> AFile, TUploadDone ADone, TAnswerRef AAnswer);
     // A picture for the service as the instant commands send it; AOrigName empty: "clip" + the
     // file's extension.
     IPtr<TUploadFile> ServicePictureRequest(const QImage& APicture, const QString& ACaption,
@@ -102,6 +114,8 @@ private:
     // Shows the picture in the image edit window.
     void PresentImage(const QImage& APicture, const QString& ACaption);
     void TipCopied();
+    // Puts the picture on the clipboard as the overlay's copy action does.
+    void CopyPicture(const QImage& APicture, const TAnswerRef& AAnswer);
 
     std::unique_ptr<TWebOperationThread> FUploadThread;
     std::unique_ptr<TWebOperationThread> FQueryThread;

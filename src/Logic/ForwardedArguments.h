@@ -1,16 +1,21 @@
 #pragma once
 
+#include "Logic/CommandLine.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace grabwire {
 
 // What the lines of the forwarded-arguments file ask for: existing files and folders to publish
-// as one set (in their order, each line as it stands) and social sign-in keys. Lines that are
-// neither are logged and dropped.
+// as one set (in their order, each line as it stands), social sign-in keys and the commands of
+// the command line (each with its paths). Lines that are none of these are logged and dropped.
 struct TForwardedRequest {
     QStringList Files;
     QStringList LoginKeys;
+    std::vector<TForwardedCommand> Commands;
 };
 
 TForwardedRequest ClassifyForwardedArguments(const QStringList& ALines);

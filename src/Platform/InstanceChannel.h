@@ -1,18 +1,40 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
+#include <deque>
+#include <utility>
+
 class QLocalServer;
+class QLocalSocket;
 
 namespace grabwire {
 
 // The message a second instance sends after writing the forwarded-arguments file.
 constexpr int WM_SENDTOPROCESS = 1024 + 2;
 
+// How a command handed on through the channel ended, as the process that waits for it learns it.
+struct TInstanceAnswer {
+    enum TKind {
+        akLink, // Text is the link
+        akFailed, // Text is the reason
+        akCancelled, // Text is the reason
+        akNoInstance, // nobody listens on the socket
+        akNotTaken, // the instance did not take the arguments in time
+        akInstanceGone // the connection ended before the answer
+    };
+    TKind Kind = akNoInstance;
+    QString Text;
+};
+
 // The running instance's end of the per-user channel: a local socket that other instances of the
 // same user connect to. A "SendToProcess" message is answered after the handlers have run, so the
-// sender knows its arguments were taken.
+// sender knows its arguments were taken. A message that names a waiting command keeps its
+// connection open until Answer is given for that name.
 class TInstanceServer : public QObject {
     Q_OBJECT
 
@@ -24,13 +46,23 @@ public:
     // crashed instance can safely be replaced. False when the socket cannot be created.
     bool Listen(const QString& ASocketName);
 
+    // Answers the connection waiting under AToken (AKind one of akLink, akFailed, akCancelled)
+    // and closes it. When it has not connected yet, the answer is kept for it a while; when it is
+    // gone, the answer is dropped.
+    void Answer(const QString& AToken, TInstanceAnswer::TKind AKind, const QString& AText);
+
 Q_SIGNALS:
     void SendToProcess();
 
 private:
     void HandleConnection();
+    void HandleMessage(QLocalSocket* ASocket, const QByteArray& AMessage);
 
     QLocalServer* FServer;
+    // The connections waiting for their command's end, by name.
+    QHash<QString, QPointer<QLocalSocket>> FWaiting;
+    // Answers that came before their connection, oldest first.
+    std::deque<std::pair<QString, QByteArray>> FEarly;
 };
 
 // The socket of the user's running instance.
@@ -39,5 +71,10 @@ QString InstanceSocketName(const QString& AName);
 // Sends the "SendToProcess" message to the running instance and waits up to ATimeoutMs for its
 // answer. False when no instance listens or it does not answer in time.
 bool SendToRunningInstance(const QString& ASocketName, int ATimeoutMs);
+
+// The same for a command that waits for its end under AToken (letters, digits and "-"): the
+// instance must take the arguments within ATimeoutMs; its answer may come at any later time.
+TInstanceAnswer SendAndAwaitAnswer(const QString& ASocketName, const QString& AToken,
+                                   int ATimeoutMs);
 
 } // namespace grabwire

@@ -2,17 +2,23 @@
 // answers false.
 
 #include "CaptureOverlay.h"
+#include "CaptureSave.h"
 #include "ClipboardRender.h"
 #include "Intf/Capture.h"
+#include "Platform/DesktopPortal.h"
 #include "Platform/ScreenGrab.h"
+#include "Platform/WaylandSession.h"
 #include "Platform/X11Windows.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSaveFile>
 #include <QThread>
+
+#include <cstdio>
 
 #define GRABWIRE_CAPTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -58,12 +64,24 @@ bool CaptureRegion(IConfig& AConfig, ILocalizer* ALocalizer, TWordBool* AUploadN
     options.ShowSizePane = AConfig.GetShowSizePane();
     // The windows are read before the overlay exists, so it is not among them.
     const QList<QRect> windows = VisibleWindowFrames();
-    TScreenSnapshot snapshot = TScreenSnapshot::Grab();
+    QString error;
+    TScreenSnapshot snapshot = TScreenSnapshot::Grab(&error);
     if (snapshot.Parts().isEmpty()) {
+        // On Wayland the desktop's portal may be missing or refuse: the user learns why nothing
+        // happens (a cancelled request needs no word).
+        if (QtOnWayland() && error != QString::fromLatin1("cancelled")) {
+            std::fprintf(stderr, "Grabwire: %s\n", qPrintable(NoScreenshotText(error)));
+            QMessageBox::warning(nullptr, QString::fromLatin1("Grabwire"), NoScreenshotText(error));
+        }
         return false;
     }
     TCaptureOverlay overlay(std::move(snapshot), windows, options, TCaptureTexts::From(ALocalizer));
     const TCaptureAction action = overlay.Exec();
+    // Saved to a file of the user's choice, the picture is done: the program has nothing to do.
+    if (action == TCaptureAction::caSave) {
+        AskAndSavePicture(overlay.SelectedImage(), ALocalizer);
+        return false;
+    }
     if (action != TCaptureAction::caEdit && action != TCaptureAction::caUpload
         && action != TCaptureAction::caCopy) {
         return false;

@@ -28,6 +28,8 @@ TCaptureAction ActionForKey(int AKey, Qt::KeyboardModifiers AModifiers)
         return ctrl ? TCaptureAction::caUpload : TCaptureAction::caEdit;
     case Qt::Key_C:
         return ctrl ? TCaptureAction::caCopy : TCaptureAction::caNone;
+    case Qt::Key_S:
+        return ctrl ? TCaptureAction::caSave : TCaptureAction::caNone;
     case Qt::Key_Escape:
         return TCaptureAction::caCancel;
     default:
@@ -58,7 +60,46 @@ TCaptureAction TActionBar::ActionAt(const QPoint& APoint) const
             return ActionBarActions[i];
         }
     }
+    for (size_t i = 0; i < SideButtons.size(); ++i) {
+        if (SideButtons[i].contains(APoint)) {
+            return SideBarActions[i];
+        }
+    }
     return TCaptureAction::caNone;
+}
+
+QRect TActionBar::ButtonOf(TCaptureAction AAction) const
+{
+    for (size_t i = 0; i < Buttons.size(); ++i) {
+        if (ActionBarActions[i] == AAction) {
+            return Buttons[i];
+        }
+    }
+    for (size_t i = 0; i < SideButtons.size(); ++i) {
+        if (SideBarActions[i] == AAction) {
+            return SideButtons[i];
+        }
+    }
+    return QRect();
+}
+
+QString KeyTextOf(TCaptureAction AAction)
+{
+    switch (AAction) {
+    case TCaptureAction::caEdit:
+        return QStringLiteral("Enter");
+    case TCaptureAction::caUpload:
+        return QStringLiteral("Ctrl+Enter");
+    case TCaptureAction::caCopy:
+        return QStringLiteral("Ctrl+C");
+    case TCaptureAction::caSave:
+        return QStringLiteral("Ctrl+S");
+    case TCaptureAction::caCancel:
+        return QStringLiteral("Esc");
+    case TCaptureAction::caNone:
+        break;
+    }
+    return QString();
 }
 
 TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const QSize& AButton)
@@ -85,6 +126,31 @@ TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const 
             = QRect(QPoint(bar.Bar.left() + TActionBar::Spacing
                                + i * (AButton.width() + TActionBar::Spacing),
                            bar.Bar.top() + TActionBar::Spacing),
+                    AButton);
+    }
+    const int sideCount = static_cast<int>(SideBarActions.size());
+    const QSize side(sideCount * AButton.width() + (sideCount + 1) * TActionBar::Spacing,
+                     size.height());
+    // Left of the bar, else right of it, else (a narrow screen) on a row of its own under the bar,
+    // or above it when the bar is at the screen's bottom.
+    QPoint sidePlace(bar.Bar.left() - TActionBar::GroupGap - side.width(), bar.Bar.top());
+    const int screenRight = AScreen.left() + AScreen.width();
+    if (sidePlace.x() < AScreen.left()) {
+        sidePlace.setX(bar.Bar.left() + bar.Bar.width() + TActionBar::GroupGap);
+        if (sidePlace.x() + side.width() > screenRight) {
+            sidePlace.setX(bar.Bar.left() + bar.Bar.width() - side.width());
+            const int under = bar.Bar.top() + bar.Bar.height() + TActionBar::Spacing;
+            sidePlace.setY(under + side.height() <= screenBottom
+                               ? under
+                               : bar.Bar.top() - TActionBar::Spacing - side.height());
+        }
+    }
+    bar.Side = KeptInside(QRect(sidePlace, side), AScreen);
+    for (int i = 0; i < sideCount; ++i) {
+        bar.SideButtons[static_cast<size_t>(i)]
+            = QRect(QPoint(bar.Side.left() + TActionBar::Spacing
+                               + i * (AButton.width() + TActionBar::Spacing),
+                           bar.Side.top() + TActionBar::Spacing),
                     AButton);
     }
     return bar;

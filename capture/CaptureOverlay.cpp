@@ -1,21 +1,71 @@
 #include "CaptureOverlay.h"
 
+#include "Platform/WaylandSession.h"
+
 #include <QCursor>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace grabwire {
 
 namespace {
 
-const QColor SelectionColor(0x2f, 0x8f, 0xff);
-const QColor PaneColor(0x20, 0x20, 0x20, 0xe0);
+// The overlay keeps to the program's style book: one accent colour, panes with rounded corners
+// on a 4 px grid, and a light or dark face after the desktop's palette.
+const QColor SelectionColor(0x2f, 0x86, 0xd8);
 const QColor CrosshairColor(0xff, 0xff, 0xff, 0xa0);
 constexpr int DimAlpha = 0x78;
 constexpr int HandleSize = 6;
+constexpr int PaneRadius = 8;
+constexpr int ButtonRadius = 4;
+constexpr int HoverBorder = 2;
+
+struct TOverlayLook {
+    QColor Pane;
+    QColor Text;
+    QColor Border;
+    QColor Hover;
+    QColor Pressed;
+};
+
+// The faces of the panes: light on a light desktop, dark on a dark one (the window colour is
+// darker than its text).
+TOverlayLook OverlayLook(const QPalette& APalette)
+{
+    const bool dark = APalette.color(QPalette::Window).lightness()
+        < APalette.color(QPalette::WindowText).lightness();
+    if (dark) {
+        return {QColor(0x25, 0x28, 0x2c, 0xf0), QColor(0xe6, 0xe8, 0xeb), QColor(0x4a, 0x52, 0x5c),
+                QColor(0x34, 0x3b, 0x44), QColor(0x23, 0x41, 0x5f)};
+    }
+    return {QColor(0xff, 0xff, 0xff, 0xf0), QColor(0x1f, 0x23, 0x28), QColor(0xb8, 0xc3, 0xcf),
+            QColor(0xe3, 0xed, 0xf8), QColor(0xc9, 0xdb, 0xef)};
+}
+
+// A pane: a rounded face with a thin border.
+void PaintPane(QPainter& APainter, const QRect& ARect, const TOverlayLook& ALook)
+{
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing, true);
+    APainter.setPen(QPen(ALook.Border, 1));
+    APainter.setBrush(ALook.Pane);
+    APainter.drawRoundedRect(QRectF(ARect).adjusted(0.5, 0.5, -0.5, -0.5), PaneRadius, PaneRadius);
+    APainter.restore();
+}
+
+// The frame of ARect, AWidth wide on each side of its edge: what its border repaints.
+QRegion Ring(const QRect& ARect, int AWidth)
+{
+    if (ARect.isEmpty()) {
+        return QRegion();
+    }
+    return QRegion(ARect.adjusted(-AWidth, -AWidth, AWidth, AWidth))
+        - QRegion(ARect.adjusted(AWidth, AWidth, -AWidth, -AWidth));
+}
 
 QImage Dimmed(const QImage& AImage)
 {
@@ -83,7 +133,12 @@ TCaptureOverlay::TCaptureOverlay(TScreenSnapshot ASnapshot, const QList<QRect>& 
 
 TCaptureAction TCaptureOverlay::Exec()
 {
-    show();
+    // A Wayland client cannot place its window: full screen puts it over the screen instead.
+    if (QtOnWayland()) {
+        showFullScreen();
+    } else {
+        show();
+    }
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
@@ -115,6 +170,42 @@ QImage TCaptureOverlay::SelectedImage() const
     return FSnapshot.Crop(FSelection.Selection());
 }
 
+QRect TCaptureOverlay::HoverArea() const
+{
+    if (FSelection.State() != TSelectionState::ssNone) {
+        return QRect();
+    }
+    return FSelection.AreaAt(FCursor);
+}
+
+const QString& TCaptureOverlay::TextOf(TCaptureAction AAction) const
+{
+    switch (AAction) {
+    case TCaptureAction::caEdit:
+        return FTexts.Edit;
+    case TCaptureAction::caUpload:
+        return FTexts.Upload;
+    case TCaptureAction::caCopy:
+        return FTexts.Copy;
+    case TCaptureAction::caSave:
+        return FTexts.Save;
+    case TCaptureAction::caCancel:
+    case TCaptureAction::caNone:
+        break;
+    }
+    return FTexts.Cancel;
+}
+
+QString TCaptureOverlay::ToolTipAt(const QPoint& APoint) const
+{
+    const TCaptureAction action
+        = BarVisible() ? ActionBar().ActionAt(APoint) : TCaptureAction::caNone;
+    if (action == TCaptureAction::caNone) {
+        return QString();
+    }
+    return QStringLiteral("%1 (%2)").arg(TextOf(action), KeyTextOf(action));
+}
+
 QPoint TCaptureOverlay::DesktopPoint(const QPointF& AWidgetPoint) const
 {
     return AWidgetPoint.toPoint() + FBounds.topLeft();
@@ -141,10 +232,12 @@ QSize TCaptureOverlay::ButtonSize() const
 {
     const QFontMetrics metrics = fontMetrics();
     int width = 0;
-    for (const QString* text : {&FTexts.Edit, &FTexts.Upload, &FTexts.Copy}) {
+    for (const QString* text :
+         {&FTexts.Edit, &FTexts.Upload, &FTexts.Copy, &FTexts.Save, &FTexts.Cancel}) {
         width = std::max(width, metrics.horizontalAdvance(*text));
     }
-    return QSize(width + 20, metrics.height() + 10);
+    // Padding on the 4 px grid: 12 at the sides, 8 above and below.
+    return QSize(width + 24, metrics.height() + 16);
 }
 
 QRect TCaptureOverlay::ScreenOfSelection() const
@@ -168,7 +261,7 @@ QRect TCaptureOverlay::SizePane() const
         return QRect();
     }
     const QFontMetrics metrics = fontMetrics();
-    const QSize text(metrics.horizontalAdvance(SizeText()) + 12, metrics.height() + 6);
+    const QSize text(metrics.horizontalAdvance(SizeText()) + 16, metrics.height() + 8);
     return SizePaneRect(FSelection.Selection(), text, ScreenOfSelection());
 }
 
@@ -179,7 +272,7 @@ QRect TCaptureOverlay::HintRect() const
     }
     const QRect screen = ScreenAt(FScreens, FCursor, FBounds);
     const QFontMetrics metrics = fontMetrics();
-    const QSize size(metrics.horizontalAdvance(FTexts.Hint) + 24, metrics.height() + 12);
+    const QSize size(metrics.horizontalAdvance(FTexts.Hint) + 24, metrics.height() + 16);
     return QRect(QPoint(screen.center().x() - size.width() / 2, screen.top() + 16), size);
 }
 
@@ -198,8 +291,12 @@ QRegion TCaptureOverlay::Decorations() const
         region += MagnifierRect(FCursor, ScreenAt(FScreens, FCursor, FBounds), MagnifierSize)
                       .adjusted(-2, -2, 2, 2);
     }
+    // The lit window's border; its inside is repainted only when another window is lit.
+    region += Ring(HoverArea(), HoverBorder);
     region += SizePane();
-    region += ActionBar().Bar;
+    const TActionBar bar = ActionBar();
+    region += bar.Bar;
+    region += bar.Side;
     region += HintRect();
     return region;
 }
@@ -207,8 +304,15 @@ QRegion TCaptureOverlay::Decorations() const
 template <class F> void TCaptureOverlay::Change(F&& AChange)
 {
     const QRegion before = Decorations();
+    const QRect hoverBefore = HoverArea();
     AChange();
-    update((before | Decorations()).translated(-FBounds.topLeft()));
+    QRegion changed = before | Decorations();
+    const QRect hoverAfter = HoverArea();
+    if (hoverAfter != hoverBefore) {
+        changed += hoverBefore;
+        changed += hoverAfter;
+    }
+    update(changed.translated(-FBounds.topLeft()));
     UpdateCursorShape();
 }
 
@@ -351,6 +455,24 @@ void TCaptureOverlay::keyPressEvent(QKeyEvent* AEvent)
     QWidget::keyPressEvent(AEvent);
 }
 
+bool TCaptureOverlay::event(QEvent* AEvent)
+{
+    if (AEvent->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(AEvent);
+        const QPoint point = DesktopPoint(help->pos());
+        const QString tip = ToolTipAt(point);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(
+                help->globalPos(), tip, this,
+                ActionBar().ButtonOf(ActionBar().ActionAt(point)).translated(-FBounds.topLeft()));
+        }
+        return true;
+    }
+    return QWidget::event(AEvent);
+}
+
 void TCaptureOverlay::closeEvent(QCloseEvent* AEvent)
 {
     Finish(TCaptureAction::caCancel);
@@ -371,6 +493,7 @@ void TCaptureOverlay::paintEvent(QPaintEvent* AEvent)
     painter.translate(-FBounds.topLeft());
     const QRect exposed = AEvent->rect().translated(FBounds.topLeft());
     PaintSnapshot(painter, exposed);
+    PaintHoverArea(painter);
     PaintSelection(painter);
     if (CrosshairVisible()) {
         PaintCrosshair(painter);
@@ -385,7 +508,9 @@ void TCaptureOverlay::paintEvent(QPaintEvent* AEvent)
 
 void TCaptureOverlay::PaintSnapshot(QPainter& APainter, const QRect& AArea) const
 {
-    const QRect selection = FSelection.Selection() & AArea;
+    // The selection, or the window a click would select, shows undimmed.
+    const QRect selection
+        = (FSelection.HasSelection() ? FSelection.Selection() : HoverArea()) & AArea;
     const QList<TScreenPart>& parts = FSnapshot.Parts();
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const TScreenPart& part = parts[i];
@@ -430,6 +555,19 @@ void TCaptureOverlay::PaintCrosshair(QPainter& APainter) const
                       FBounds.top() + FBounds.height() - 1);
 }
 
+void TCaptureOverlay::PaintHoverArea(QPainter& APainter) const
+{
+    const QRect area = HoverArea();
+    if (area.isEmpty()) {
+        return;
+    }
+    APainter.save();
+    APainter.setPen(QPen(SelectionColor, HoverBorder, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    APainter.setBrush(Qt::NoBrush);
+    APainter.drawRect(QRectF(area).adjusted(1, 1, -1, -1));
+    APainter.restore();
+}
+
 void TCaptureOverlay::PaintMagnifier(QPainter& APainter) const
 {
     const QRect target
@@ -437,15 +575,28 @@ void TCaptureOverlay::PaintMagnifier(QPainter& APainter) const
     const int cells = MagnifierSize / MagnifierZoom;
     const QRect source(FCursor - QPoint(cells / 2, cells / 2), QSize(cells, cells));
     const QImage zoomed = FSnapshot.Crop(source);
+    const TOverlayLook look = OverlayLook(palette());
     APainter.save();
     APainter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     APainter.drawImage(QRectF(target), zoomed, QRectF(zoomed.rect()));
-    APainter.setPen(QPen(SelectionColor, 1));
-    APainter.setBrush(Qt::NoBrush);
+    // The pixel grid: a faint line between the magnified pixels.
     const int cell = target.width() / cells;
+    APainter.setPen(QPen(QColor(0x80, 0x80, 0x80, 0x60), 1));
+    for (int i = 1; i < cells; ++i) {
+        const int x = target.left() + i * cell;
+        const int y = target.top() + i * cell;
+        APainter.drawLine(x, target.top(), x, target.bottom());
+        APainter.drawLine(target.left(), y, target.right(), y);
+    }
+    // The pixel under the pointer, in the accent colour.
+    APainter.setPen(QPen(SelectionColor, 2));
+    APainter.setBrush(Qt::NoBrush);
     APainter.drawRect(
         QRect(target.topLeft() + QPoint(cells / 2 * cell, cells / 2 * cell), QSize(cell, cell)));
-    APainter.setPen(QPen(Qt::white, 2));
+    // The border: the pane's edge outside, the accent inside it.
+    APainter.setPen(QPen(look.Border, 1));
+    APainter.drawRect(target.adjusted(-2, -2, 1, 1));
+    APainter.setPen(QPen(SelectionColor, 1));
     APainter.drawRect(target.adjusted(-1, -1, 0, 0));
     APainter.restore();
 }
@@ -456,9 +607,44 @@ void TCaptureOverlay::PaintSizePane(QPainter& APainter) const
     if (pane.isEmpty()) {
         return;
     }
-    APainter.fillRect(pane, PaneColor);
-    APainter.setPen(Qt::white);
+    const TOverlayLook look = OverlayLook(palette());
+    PaintPane(APainter, pane, look);
+    APainter.setPen(look.Text);
     APainter.drawText(pane, Qt::AlignCenter, SizeText());
+}
+
+void TCaptureOverlay::PaintButtons(QPainter& APainter, const QRect& AGroup, const QRect* AButtons,
+                                   const TCaptureAction* AActions, size_t ACount) const
+{
+    const TOverlayLook look = OverlayLook(palette());
+    PaintPane(APainter, AGroup, look);
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing, true);
+    for (size_t i = 0; i < ACount; ++i) {
+        const QRect& button = AButtons[i];
+        const TCaptureAction action = AActions[i];
+        // The main action (edit) wears the accent; the others light up under the pointer and
+        // darken while pressed.
+        const bool pressed = FPressedButton == action && button.contains(FCursor);
+        const bool hot = button.contains(FCursor);
+        QColor face = Qt::transparent;
+        QColor text = look.Text;
+        if (action == TCaptureAction::caEdit) {
+            face = pressed ? SelectionColor.darker(130)
+                           : (hot ? SelectionColor.lighter(115) : SelectionColor);
+            text = Qt::white;
+        } else if (pressed) {
+            face = look.Pressed;
+        } else if (hot) {
+            face = look.Hover;
+        }
+        APainter.setPen(Qt::NoPen);
+        APainter.setBrush(face);
+        APainter.drawRoundedRect(QRectF(button), ButtonRadius, ButtonRadius);
+        APainter.setPen(text);
+        APainter.drawText(button, Qt::AlignCenter, TextOf(action));
+    }
+    APainter.restore();
 }
 
 void TCaptureOverlay::PaintActionBar(QPainter& APainter) const
@@ -467,15 +653,10 @@ void TCaptureOverlay::PaintActionBar(QPainter& APainter) const
     if (bar.Bar.isEmpty()) {
         return;
     }
-    APainter.fillRect(bar.Bar, PaneColor);
-    const QString* texts[] = {&FTexts.Edit, &FTexts.Upload, &FTexts.Copy};
-    for (size_t i = 0; i < bar.Buttons.size(); ++i) {
-        const QRect& button = bar.Buttons[i];
-        const bool hot = button.contains(FCursor);
-        APainter.fillRect(button, hot ? SelectionColor : QColor(0x40, 0x40, 0x40));
-        APainter.setPen(Qt::white);
-        APainter.drawText(button, Qt::AlignCenter, *texts[i]);
-    }
+    PaintButtons(APainter, bar.Bar, bar.Buttons.data(), ActionBarActions.data(),
+                 bar.Buttons.size());
+    PaintButtons(APainter, bar.Side, bar.SideButtons.data(), SideBarActions.data(),
+                 bar.SideButtons.size());
 }
 
 void TCaptureOverlay::PaintHint(QPainter& APainter) const
@@ -484,8 +665,9 @@ void TCaptureOverlay::PaintHint(QPainter& APainter) const
     if (hint.isEmpty()) {
         return;
     }
-    APainter.fillRect(hint, PaneColor);
-    APainter.setPen(Qt::white);
+    const TOverlayLook look = OverlayLook(palette());
+    PaintPane(APainter, hint, look);
+    APainter.setPen(look.Text);
     APainter.drawText(hint, Qt::AlignCenter, FTexts.Hint);
 }
 

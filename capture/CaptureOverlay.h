@@ -41,6 +41,10 @@ public:
     TActionBar ActionBar() const;
     // The selected pixels in device pixels; null without a selection.
     QImage SelectedImage() const;
+    // The window (or screen) a click would select now: lit while nothing is selected.
+    QRect HoverArea() const;
+    // The tooltip of the bar's button at APoint (desktop coordinates): its text and its key.
+    QString ToolTipAt(const QPoint& APoint) const;
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;
@@ -50,6 +54,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
+    bool event(QEvent* AEvent) override;
 
 private:
     QPoint DesktopPoint(const QPointF& AWidgetPoint) const;
@@ -68,6 +73,9 @@ private:
 
     void PaintSnapshot(QPainter& APainter, const QRect& AArea) const;
     void PaintSelection(QPainter& APainter) const;
+    void PaintHoverArea(QPainter& APainter) const;
+    void PaintButtons(QPainter& APainter, const QRect& AGroup, const QRect* AButtons,
+                      const TCaptureAction* AActions, size_t ACount) const;
     void PaintCrosshair(QPainter& APainter) const;
     void PaintMagnifier(QPainter& APainter) const;
     void PaintSizePane(QPainter& APainter) const;
@@ -75,6 +83,7 @@ private:
     void PaintHint(QPainter& APainter) const;
     QRect HintRect() const;
     QString SizeText() const;
+    const QString& TextOf(TCaptureAction AAction) const;
     QRect SizePane() const;
 
     TScreenSnapshot FSnapshot;

@@ -20,6 +20,10 @@ TCaptureTexts TCaptureTexts::From(ILocalizer* ALocalizer)
     take(UploadID, texts.Upload);
     take(CopyID, texts.Copy);
     take(HintID, texts.Hint);
+    take(SaveID, texts.Save);
+    take(CancelID, texts.Cancel);
+    // A hint's title is the part before its details.
+    texts.Save = texts.Save.section(QLatin1Char('|'), 0, 0);
     return texts;
 }
 

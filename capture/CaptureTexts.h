@@ -13,10 +13,16 @@ struct TCaptureTexts {
     static constexpr int UploadID = 2001;
     static constexpr int CopyID = 2002;
     static constexpr int HintID = 2003;
+    // The words of the edit window's save hint ("Save to file|Ctrl+S", its title taken) and of
+    // the dialogs' cancel button.
+    static constexpr int SaveID = 365;
+    static constexpr int CancelID = 36;
 
     QString Edit = QStringLiteral("Edit");
     QString Upload = QStringLiteral("Upload");
     QString Copy = QStringLiteral("Copy");
+    QString Save = QStringLiteral("Save to file");
+    QString Cancel = QStringLiteral("Cancel");
     QString Hint = QStringLiteral("Drag to select an area, or click a window. Esc cancels.");
 
     // ALocalizer may be null (then the English texts stay).

@@ -20,6 +20,8 @@ TEST(CaptureLayout, KeysMapToActions)
         {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier, TCaptureAction::caUpload},
         {Qt::Key_C, Qt::ControlModifier, TCaptureAction::caCopy},
         {Qt::Key_C, Qt::NoModifier, TCaptureAction::caNone},
+        {Qt::Key_S, Qt::ControlModifier, TCaptureAction::caSave},
+        {Qt::Key_S, Qt::NoModifier, TCaptureAction::caNone},
         {Qt::Key_Escape, Qt::NoModifier, TCaptureAction::caCancel},
         {Qt::Key_Escape, Qt::ShiftModifier, TCaptureAction::caCancel},
         {Qt::Key_A, Qt::ControlModifier, TCaptureAction::caNone},
@@ -80,6 +82,54 @@ TEST(CaptureLayout, ActionBarButtonsAreEditUploadCopy)
     // The spacing between buttons belongs to none.
     EXPECT_EQ(bar.ActionAt(bar.Buttons[0].topRight() + QPoint(2, 0)), TCaptureAction::caNone);
     EXPECT_EQ(bar.ActionAt(QPoint(0, 0)), TCaptureAction::caNone);
+}
+
+TEST(CaptureLayout, SaveAndCancelSitBesideTheBarOnTheScreen)
+{
+    const QRect screen(0, 0, 1000, 600);
+    const QSize button(60, 24);
+    const int side = 2 * 60 + 3 * TActionBar::Spacing; // 132
+    struct TCase {
+        const char* Name;
+        QRect Selection;
+        int SideLeft;
+    };
+    const std::vector<TCase> cases{
+        {"room on the left", QRect(300, 100, 300, 200),
+         600 - (3 * 60 + 4 * TActionBar::Spacing) - TActionBar::GroupGap - side},
+        {"no room on the left: right of the bar", QRect(0, 100, 50, 50),
+         3 * 60 + 4 * TActionBar::Spacing + TActionBar::GroupGap},
+    };
+    for (const TCase& c : cases) {
+        const TActionBar bar = LayoutActionBar(c.Selection, screen, button);
+        EXPECT_EQ(bar.Side, QRect(c.SideLeft, bar.Bar.top(), side, bar.Bar.height())) << c.Name;
+        EXPECT_TRUE(screen.contains(bar.Side)) << c.Name;
+        EXPECT_FALSE(bar.Side.intersects(bar.Bar)) << c.Name;
+        EXPECT_TRUE(screen.contains(bar.Side)) << c.Name;
+        for (size_t i = 0; i < bar.SideButtons.size(); ++i) {
+            EXPECT_TRUE(bar.Side.contains(bar.SideButtons[i])) << c.Name;
+            EXPECT_EQ(bar.ActionAt(bar.SideButtons[i].center()), SideBarActions[i]) << c.Name;
+            EXPECT_EQ(bar.ButtonOf(SideBarActions[i]), bar.SideButtons[i]) << c.Name;
+        }
+    }
+    // A screen too narrow for both groups side by side: the side group gets a row of its own.
+    const QRect narrow(0, 0, 300, 600);
+    const TActionBar bar = LayoutActionBar(QRect(20, 100, 260, 100), narrow, button);
+    EXPECT_EQ(bar.Side.top(), bar.Bar.top() + bar.Bar.height() + TActionBar::Spacing);
+    EXPECT_FALSE(bar.Side.intersects(bar.Bar));
+    EXPECT_TRUE(narrow.contains(bar.Side));
+    EXPECT_EQ(SideBarActions[0], TCaptureAction::caSave);
+    EXPECT_EQ(SideBarActions[1], TCaptureAction::caCancel);
+}
+
+TEST(CaptureLayout, EveryActionNamesItsKey)
+{
+    EXPECT_EQ(KeyTextOf(TCaptureAction::caEdit), QStringLiteral("Enter"));
+    EXPECT_EQ(KeyTextOf(TCaptureAction::caUpload), QStringLiteral("Ctrl+Enter"));
+    EXPECT_EQ(KeyTextOf(TCaptureAction::caCopy), QStringLiteral("Ctrl+C"));
+    EXPECT_EQ(KeyTextOf(TCaptureAction::caSave), QStringLiteral("Ctrl+S"));
+    EXPECT_EQ(KeyTextOf(TCaptureAction::caCancel), QStringLiteral("Esc"));
+    EXPECT_TRUE(KeyTextOf(TCaptureAction::caNone).isEmpty());
 }
 
 TEST(CaptureLayout, MagnifierFlipsAtTheScreenEdges)

@@ -77,6 +77,7 @@ TEST_F(CaptureOverlayTest, KeysEndTheCaptureWithTheirAction)
         {Qt::Key_Return, Qt::NoModifier, TCaptureAction::caEdit},
         {Qt::Key_Return, Qt::ControlModifier, TCaptureAction::caUpload},
         {Qt::Key_C, Qt::ControlModifier, TCaptureAction::caCopy},
+        {Qt::Key_S, Qt::ControlModifier, TCaptureAction::caSave},
         {Qt::Key_Escape, Qt::NoModifier, TCaptureAction::caCancel},
     };
     for (const TCase& c : cases) {
@@ -112,6 +113,58 @@ TEST_F(CaptureOverlayTest, BarButtonsEndTheCaptureWithTheirAction)
         // The click on the bar did not touch the selection.
         EXPECT_EQ(FOverlay->Region().Selection(), QRect(100, 100, 200, 100));
     }
+}
+
+TEST_F(CaptureOverlayTest, SaveAndCancelButtonsEndTheCaptureWithTheirAction)
+{
+    for (size_t i = 0; i < SideBarActions.size(); ++i) {
+        SetUp();
+        Drag({100, 100}, {300, 200});
+        const TActionBar bar = FOverlay->ActionBar();
+        ASSERT_FALSE(bar.Side.isEmpty());
+        QTest::mouseClick(FOverlay.get(), Qt::LeftButton, Qt::NoModifier,
+                          bar.SideButtons[i].center());
+        EXPECT_EQ(FOverlay->Action(), SideBarActions[i]);
+    }
+}
+
+TEST_F(CaptureOverlayTest, ButtonsTellTheirKeysInTheirTooltips)
+{
+    EXPECT_TRUE(FOverlay->ToolTipAt({110, 110}).isEmpty()); // no bar yet
+    Drag({100, 100}, {300, 200});
+    const TActionBar bar = FOverlay->ActionBar();
+    const TCaptureTexts texts;
+    EXPECT_EQ(FOverlay->ToolTipAt(bar.Buttons[0].center()),
+              texts.Edit + QStringLiteral(" (Enter)"));
+    EXPECT_EQ(FOverlay->ToolTipAt(bar.Buttons[1].center()),
+              texts.Upload + QStringLiteral(" (Ctrl+Enter)"));
+    EXPECT_EQ(FOverlay->ToolTipAt(bar.Buttons[2].center()),
+              texts.Copy + QStringLiteral(" (Ctrl+C)"));
+    EXPECT_EQ(FOverlay->ToolTipAt(bar.SideButtons[0].center()),
+              texts.Save + QStringLiteral(" (Ctrl+S)"));
+    EXPECT_EQ(FOverlay->ToolTipAt(bar.SideButtons[1].center()),
+              texts.Cancel + QStringLiteral(" (Esc)"));
+    EXPECT_TRUE(FOverlay->ToolTipAt({150, 150}).isEmpty()); // inside the selection
+}
+
+TEST_F(CaptureOverlayTest, WindowUnderThePointerIsLitWhileNothingIsSelected)
+{
+    QTest::mouseMove(FOverlay.get(), {60, 70});
+    EXPECT_EQ(FOverlay->HoverArea(), Window);
+    // Lit: undimmed inside, the accent border on its edge; the rest of the desktop dimmed.
+    FOverlay->repaint();
+    const QImage shown = FOverlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint inside(55, 130); // clear of the crosshair and the magnifier
+    EXPECT_EQ(shown.pixel(inside), FPattern.pixel(inside));
+    EXPECT_EQ(QColor(shown.pixel(Window.left(), Window.center().y())), QColor(0x2f, 0x86, 0xd8));
+    EXPECT_NE(shown.pixel(300, 250), FPattern.pixel(300, 250));
+
+    // Away from the window, the screen is what a click would take.
+    QTest::mouseMove(FOverlay.get(), {300, 250});
+    EXPECT_EQ(FOverlay->HoverArea(), Desktop);
+    // Once something is selected, nothing else is lit.
+    Drag({100, 100}, {300, 200});
+    EXPECT_TRUE(FOverlay->HoverArea().isEmpty());
 }
 
 TEST_F(CaptureOverlayTest, ArrowKeysNudgeTheSelection)

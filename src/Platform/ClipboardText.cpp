@@ -1,5 +1,7 @@
 #include "Platform/ClipboardText.h"
 
+#include "Platform/WaylandClipboard.h"
+#include "Platform/WaylandSession.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
 
@@ -22,7 +24,11 @@ QClipboard* Clipboard()
 void SetClipboardText(const QString& AText)
 {
     Synchronize([&AText] {
-        if (QClipboard* clipboard = Clipboard()) {
+        // A Wayland compositor takes the clipboard only from the window with the focus, and a
+        // finished upload has none of ours: the compositor's own tool sets it instead.
+        if (QtOnWayland()) {
+            WaylandCopy(AText.toUtf8(), QStringLiteral("text/plain;charset=utf-8"));
+        } else if (QClipboard* clipboard = Clipboard()) {
             clipboard->setText(AText);
         } else {
             VxLog(QStringLiteral("SetClipboardText: no clipboard without a GUI application"));
@@ -34,7 +40,9 @@ QString GetClipboardText()
 {
     QString text;
     Synchronize([&text] {
-        if (QClipboard* clipboard = Clipboard()) {
+        if (QtOnWayland()) {
+            text = QString::fromUtf8(WaylandPaste(QStringLiteral("text")));
+        } else if (QClipboard* clipboard = Clipboard()) {
             text = clipboard->text();
         }
     });

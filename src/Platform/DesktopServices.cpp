@@ -1,25 +1,51 @@
 #include "Platform/DesktopServices.h"
 
 #include "Platform/CaptureLibrary.h"
+#include "Platform/ClipboardImage.h"
+#include "Platform/DesktopNotice.h"
+#include "Platform/DesktopPortal.h"
 #include "Platform/ScreenCapture.h"
+#include "Platform/WaylandClipboard.h"
+#include "Platform/WaylandSession.h"
 #include "Platform/X11Windows.h"
 #include "Platform/XcbConnection.h"
-#include "Platform/ClipboardImage.h"
+#include "Utils/Logger.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 namespace grabwire {
 
+namespace {
+
+// Wayland names no window to pick: the window capture stands for "what the desktop's own
+// screenshot dialog gives", which the callback receives as this window.
+constexpr uint64_t kDesktopPickedWindow = 0;
+
+bool IsTextType(const QString& AType)
+{
+    return AType.startsWith(QLatin1String("text/")) || AType == QLatin1String("UTF8_STRING")
+        || AType == QLatin1String("STRING") || AType == QLatin1String("TEXT");
+}
+
+} // namespace
+
 QString TScreenServices::ForegroundWindowTitle()
 {
+    // A Wayland client learns nothing of other programs' windows.
+    if (QtOnWayland()) {
+        return {};
+    }
     // One of our own windows in front (the menu, an edit window) names nothing the user
     // captures: the window before it does.
     QSet<uint32_t> own;
@@ -50,6 +76,23 @@ bool TScreenServices::CaptureClipboardHTML(IConfig* AConfig)
 
 bool TScreenServices::ObserveNextClick(std::function<void(uint64_t AWindow)> AOnClick)
 {
+    if (QtOnWayland()) {
+        // No client may watch another's clicks here: the pick is the desktop's (the portal's
+        // interactive mode), right after the command, as a click would have been.
+        TellOnce(QStringLiteral("WaylandWindowPick"),
+                 QStringLiteral("On Wayland Grabwire cannot pick a window by a click: the "
+                                "desktop's screenshot dialog chooses what to take where it offers "
+                                "one; otherwise the whole desktop is taken. To take a part of the "
+                                "screen, use the region capture."));
+        // Held by the call itself: it may outlive these services at shutdown.
+        auto onClick = std::make_shared<std::function<void(uint64_t)>>(std::move(AOnClick));
+        QTimer::singleShot(0, QCoreApplication::instance(), [onClick] {
+            if (*onClick) {
+                (*onClick)(kDesktopPickedWindow);
+            }
+        });
+        return true;
+    }
     if (!FClickObserver) {
         FClickObserver = std::make_unique<TNextClickObserver>();
         QObject::connect(FClickObserver.get(), &TNextClickObserver::WindowClicked,
@@ -67,32 +110,80 @@ bool TScreenServices::ObserveNextClick(std::function<void(uint64_t AWindow)> AOn
 
 void TScreenServices::SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString& ACaption)
 {
+    if (QtOnWayland()) {
+        QString error;
+        QImage picture = PortalScreenshot(true, error);
+        if (picture.isNull()) {
+            // Nothing rather than a black picture.
+            VxLog(QStringLiteral(" SnapShotWindow : the desktop gave no picture: %s"), {error});
+            if (error != QLatin1String("cancelled")) {
+                TellOnce(QStringLiteral("WaylandNoScreenshot"), NoScreenshotText(error));
+            }
+            return;
+        }
+        ABitmap = std::move(picture);
+        ACaption.clear();
+        return;
+    }
     grabwire::SnapShotWindow(static_cast<WId>(AWindow), ABitmap, ACaption);
 }
 
 bool TClipboardServices::HasImage()
 {
+    if (QtOnWayland()) {
+        const QStringList types = WaylandPasteTypes();
+        return std::any_of(types.begin(), types.end(), [](const QString& AType) {
+            return AType.startsWith(QLatin1String("image/"));
+        });
+    }
     return ClipboardHasImage();
 }
 
 bool TClipboardServices::LoadImage(QImage& ABitmap)
 {
+    if (QtOnWayland()) {
+        for (const QString& type : WaylandPasteTypes()) {
+            if (!type.startsWith(QLatin1String("image/"))) {
+                continue;
+            }
+            QImage picture;
+            if (picture.loadFromData(WaylandPaste(type))) {
+                ABitmap = std::move(picture);
+                return true;
+            }
+        }
+        return false;
+    }
     return LoadFromClipboard(ABitmap);
 }
 
 bool TClipboardServices::CopyImage(const QImage& ABitmap)
 {
+    if (QtOnWayland()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        return !ABitmap.isNull() && buffer.open(QIODevice::WriteOnly)
+            && ABitmap.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")
+            && WaylandCopy(png, QStringLiteral("image/png"));
+    }
     return CopyToClipboard(ABitmap);
 }
 
 bool TClipboardServices::HasText()
 {
+    if (QtOnWayland()) {
+        const QStringList types = WaylandPasteTypes();
+        return std::any_of(types.begin(), types.end(), IsTextType);
+    }
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data != nullptr && (data->hasText() || data->hasHtml());
 }
 
 QString TClipboardServices::Text()
 {
+    if (QtOnWayland()) {
+        return QString::fromUtf8(WaylandPaste(QStringLiteral("text")));
+    }
     return QGuiApplication::clipboard()->text();
 }
 

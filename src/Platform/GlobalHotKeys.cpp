@@ -1,5 +1,8 @@
 #include "Platform/GlobalHotKeys.h"
 
+#include "Platform/DesktopNotice.h"
+#include "Platform/PortalShortcuts.h"
+#include "Platform/WaylandSession.h"
 #include "Platform/XcbConnection.h"
 #include "Utils/Logger.h"
 
@@ -175,6 +178,18 @@ TGlobalHotKeys::TGlobalHotKeys(QObject* AParent)
 
 TGlobalHotKeys::~TGlobalHotKeys() = default;
 
+TPortalShortcuts* TGlobalHotKeys::Portal()
+{
+    if (!QtOnWayland()) {
+        return nullptr;
+    }
+    if (!FPortal) {
+        FPortal = std::make_unique<TPortalShortcuts>();
+        connect(FPortal.get(), &TPortalShortcuts::Activated, this, &TGlobalHotKeys::HotKeyPressed);
+    }
+    return FPortal.get();
+}
+
 bool TGlobalHotKeys::Open()
 {
     if (FDisplay) {
@@ -198,6 +213,27 @@ bool TGlobalHotKeys::Open()
 bool TGlobalHotKeys::RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirtualKey)
 {
     UnregisterHotKey(AID);
+    if (TPortalShortcuts* portal = Portal()) {
+        if (!portal->Offered()) {
+            TellOnce(QStringLiteral("WaylandHotKeys"),
+                     QStringLiteral("This desktop offers no global shortcuts to programs, so "
+                                    "Grabwire's hotkeys do not work here. Bind the command line "
+                                    "in the desktop's keyboard settings instead, e.g. "
+                                    "\"grabwire --region\", \"grabwire --clipboard\" or "
+                                    "\"grabwire --window\"."));
+            return false;
+        }
+        const QString trigger = PortalTrigger(AModifiers, AVirtualKey);
+        const bool taken
+            = std::any_of(FPortalTriggers.begin(), FPortalTriggers.end(),
+                          [&](const auto& AEntry) { return AEntry.second == trigger; });
+        if (trigger.isEmpty() || taken) {
+            return false;
+        }
+        FPortalTriggers[AID] = trigger;
+        portal->SetShortcut(AID, trigger);
+        return true;
+    }
     if (!Open()) {
         return false;
     }
@@ -241,11 +277,18 @@ bool TGlobalHotKeys::RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirt
 
 bool TGlobalHotKeys::Available() const
 {
+    if (FPortal) {
+        return FPortal->Offered();
+    }
     return FDisplay != nullptr || QtOnX11();
 }
 
 bool TGlobalHotKeys::UnregisterHotKey(int AID)
 {
+    if (FPortal) {
+        FPortalTriggers.erase(AID);
+        return FPortal->RemoveShortcut(AID);
+    }
     const auto found = FGrabs.find(AID);
     if (found == FGrabs.end()) {
         return false;

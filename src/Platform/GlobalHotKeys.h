@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <map>
@@ -21,10 +22,15 @@ enum THotKeyModifier : unsigned {
 // code without one.
 uint32_t KeySymOfVirtualKey(unsigned AVirtualKey);
 
+class TPortalShortcuts;
+
 // System-wide hotkeys on the X display Qt uses. Each registration is a passive grab of the key
 // with exactly its modifiers (Alt = Mod1, Win = Mod4) on the root window, repeated with
 // Caps Lock and Num Lock, on a connection of its own: the presses reach only us, and every grab
-// ends with the connection when the object goes. Main thread only.
+// ends with the connection when the object goes. In a Wayland session they are the desktop
+// portal's global shortcuts, with the stored combinations as the preferred triggers; where the
+// desktop offers none, every registration is refused and the user is told once how to bind the
+// command line instead. Main thread only.
 class TGlobalHotKeys final : public QObject {
     Q_OBJECT
 
@@ -36,12 +42,14 @@ public:
     TGlobalHotKeys& operator=(const TGlobalHotKeys&) = delete;
 
     // Registers hotkey AID for the modifier flags and the virtual-key code (replacing what AID
-    // had). False, and nothing registered, where there is no X11 display, when the key has no
-    // key on this keyboard, or when another program holds the combination.
+    // had). False, and nothing registered, where there is no X11 display (nor global shortcuts
+    // of a Wayland desktop), when the key has no key on this keyboard, or when another program
+    // holds the combination.
     bool RegisterHotKey(int AID, unsigned AModifiers, unsigned AVirtualKey);
     // False when AID was not registered.
     bool UnregisterHotKey(int AID);
-    // Whether hotkeys can be had here at all (an X11 display).
+    // Whether hotkeys can be had here at all (an X11 display, or a Wayland desktop's global
+    // shortcuts).
     bool Available() const;
 
 Q_SIGNALS:
@@ -56,11 +64,15 @@ private:
     };
 
     bool Open();
+    // The portal's shortcuts in a Wayland session (made at the first use); null elsewhere.
+    TPortalShortcuts* Portal();
     void Ungrab(const TGrab& AGrab);
     void ReadEvents();
 
     std::unique_ptr<TDisplay> FDisplay;
     std::map<int, TGrab> FGrabs;
+    std::unique_ptr<TPortalShortcuts> FPortal;
+    std::map<int, QString> FPortalTriggers;
 };
 
 } // namespace grabwire

@@ -1,5 +1,8 @@
 #include "Platform/ScreenGrab.h"
 
+#include "Platform/DesktopPortal.h"
+#include "Platform/WaylandSession.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -26,11 +29,71 @@ TScreenSnapshot::TScreenSnapshot(QList<TScreenPart> AParts)
 {
 }
 
-TScreenSnapshot TScreenSnapshot::Grab()
+QList<TScreenPart> SplitDesktopPicture(const QImage& APicture, const QList<TScreenPlace>& AScreens)
+{
+    QRect bounds;
+    for (const TScreenPlace& screen : AScreens) {
+        bounds |= screen.Geometry;
+    }
+    QList<TScreenPart> parts;
+    if (APicture.isNull() || bounds.isEmpty()) {
+        return parts;
+    }
+    const QImage picture = APicture.convertToFormat(QImage::Format_RGB32);
+    const qreal ratioX = qreal(picture.width()) / bounds.width();
+    const qreal ratioY = qreal(picture.height()) / bounds.height();
+    for (const TScreenPlace& screen : AScreens) {
+        const QPoint offset = screen.Geometry.topLeft() - bounds.topLeft();
+        const QRect source(qRound(offset.x() * ratioX), qRound(offset.y() * ratioY),
+                           qRound(screen.Geometry.width() * ratioX),
+                           qRound(screen.Geometry.height() * ratioY));
+        const QSize size(qRound(screen.Geometry.width() * screen.Ratio),
+                         qRound(screen.Geometry.height() * screen.Ratio));
+        QImage image = picture.copy(source);
+        if (image.size() != size) {
+            // Taken at another density than the screen's own: brought back to the screen's.
+            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        image.setDevicePixelRatio(screen.Ratio);
+        parts.append({screen.Geometry, std::move(image)});
+    }
+    return parts;
+}
+
+namespace {
+
+// The screens of the desktop through the screenshot portal: a Wayland client cannot read the
+// screen itself.
+TScreenSnapshot GrabThroughPortal(QString* AError)
+{
+    QList<TScreenPlace> places;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        places.append({screen->geometry(), screen->devicePixelRatio()});
+    }
+    QString error;
+    const QImage picture = PortalScreenshot(false, error);
+    if (picture.isNull() || places.isEmpty()) {
+        if (AError != nullptr) {
+            *AError = picture.isNull() ? error : QStringLiteral("no screen");
+        }
+        return TScreenSnapshot();
+    }
+    return TScreenSnapshot(SplitDesktopPicture(picture, places));
+}
+
+} // namespace
+
+TScreenSnapshot TScreenSnapshot::Grab(QString* AError)
 {
     QList<TScreenPart> parts;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (AError != nullptr) {
+            *AError = QStringLiteral("no GUI application");
+        }
         return TScreenSnapshot();
+    }
+    if (QtOnWayland()) {
+        return GrabThroughPortal(AError);
     }
     for (QScreen* screen : QGuiApplication::screens()) {
         const qreal ratio = screen->devicePixelRatio();

@@ -22,8 +22,10 @@ public:
     TScreenSnapshot() = default;
     explicit TScreenSnapshot(QList<TScreenPart> AParts);
 
-    // Everything the screens show now. Main thread only; empty without screens.
-    static TScreenSnapshot Grab();
+    // Everything the screens show now (on Wayland through the desktop's screenshot portal). Main
+    // thread only; empty without screens or when the screen cannot be read, with the reason in
+    // AError when given.
+    static TScreenSnapshot Grab(QString* AError = nullptr);
 
     const QList<TScreenPart>& Parts() const { return FParts; }
     // The union of the screens' geometries.
@@ -37,6 +39,17 @@ public:
 private:
     QList<TScreenPart> FParts;
 };
+
+// Where a screen is on the desktop (logical coordinates) and its device pixel ratio.
+struct TScreenPlace {
+    QRect Geometry;
+    qreal Ratio = 1.0;
+};
+
+// Cuts a picture of the whole desktop (as the screenshot portal gives it: the screens' bounds at
+// one density, usually the highest) into the screens' parts, each at its own ratio: a screen
+// whose density the picture has keeps its pixels unchanged. Empty when APicture is null.
+QList<TScreenPart> SplitDesktopPicture(const QImage& APicture, const QList<TScreenPlace>& AScreens);
 
 // The pixels the screens show in AArea (logical coordinates) right now, other windows that
 // overlap it included.

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace grabwire {
+
+// What breaks the style book's rules in a shown window: text smaller than the desktop's default
+// size less one point, and labels (check boxes, radio buttons) whose text does not fit their
+// place. One line per fault, naming the widget by its object path; empty when all is well.
+QStringList StyleFaults(const QWidget& AWindow);
+
+// Writes the faults of every window the program shows, each time it is shown, to AFileName:
+// a line "window NAME: ok" or "window NAME: FAULT" per fault. The screenshot run reads it.
+void InstallStyleAudit(const QString& AFileName);
+
+} // namespace grabwire

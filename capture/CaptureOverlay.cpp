@@ -449,7 +449,16 @@ void TCaptureOverlay::keyPressEvent(QKeyEvent* AEvent)
     const QPoint step = NudgeForKey(AEvent->key());
     if (!step.isNull()) {
         const bool resize = AEvent->modifiers().testFlag(Qt::ShiftModifier);
-        Change([this, step, resize] { FSelection.Nudge(step.x(), step.y(), resize); });
+        Change([this, step, resize] {
+            // Without a selection the first arrow takes what a click under the pointer would, so
+            // the keyboard alone can select (where no pointer reaches the overlay, too).
+            if (FSelection.State() == TSelectionState::ssNone) {
+                FSelection.Press(FCursor);
+                FSelection.Release(FCursor);
+                return;
+            }
+            FSelection.Nudge(step.x(), step.y(), resize);
+        });
         return;
     }
     QWidget::keyPressEvent(AEvent);

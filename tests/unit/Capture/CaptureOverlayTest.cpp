@@ -177,6 +177,18 @@ TEST_F(CaptureOverlayTest, ArrowKeysNudgeTheSelection)
     EXPECT_EQ(FOverlay->SelectedImage(), FPattern.copy(101, 101, 199, 100));
 }
 
+TEST_F(CaptureOverlayTest, KeyboardAloneSelectsFromTheAreaUnderThePointer)
+{
+    QTest::mouseMove(FOverlay.get(), {60, 70});
+    // The first arrow takes the window under the pointer, as a click would; the next ones shape it.
+    QTest::keyClick(FOverlay.get(), Qt::Key_Right);
+    EXPECT_EQ(FOverlay->Region().Selection(), Window);
+    QTest::keyClick(FOverlay.get(), Qt::Key_Right);
+    QTest::keyClick(FOverlay.get(), Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(FOverlay->Region().Selection(), QRect(51, 60, 120, 79));
+    EXPECT_EQ(FOverlay->SelectedImage(), FPattern.copy(51, 60, 120, 79));
+}
+
 TEST_F(CaptureOverlayTest, RightClickDropsTheSelectionThenCancels)
 {
     Drag({100, 100}, {300, 200});

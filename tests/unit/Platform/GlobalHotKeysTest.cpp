@@ -2,6 +2,7 @@
 // platform). Their work on a real X screen is tested by tests/e2e/hotkeys_e2e.sh.
 
 #include "Platform/GlobalHotKeys.h"
+#include "Platform/PortalShortcuts.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,25 @@ TEST(GlobalHotKeysTest, KeySymOfVirtualKey_Should_NameTheKeysOfHotKeyValues)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KeySymOfVirtualKey(c.VirtualKey), c.KeySym) << c.Name;
+    }
+}
+
+TEST(GlobalHotKeysTest, PortalTrigger_Should_NameTheCombinationAsTheShortcutsPortalDoes)
+{
+    const struct {
+        unsigned Modifiers;
+        unsigned VirtualKey;
+        const char* Trigger;
+    } cases[] = {
+        {hkmCtrl | hkmShift, 0x2C, "CTRL+SHIFT+Print"},
+        {hkmAlt, 'A', "ALT+a"},
+        {hkmWin | hkmCtrl, 0x70, "CTRL+LOGO+F1"},
+        {0, 0x7B, "F12"},
+        {hkmCtrl, 0x07, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortalTrigger(c.Modifiers, c.VirtualKey), QString::fromLatin1(c.Trigger))
+            << c.Trigger;
     }
 }
 

@@ -85,3 +85,43 @@ TEST(ScreenGrab, AreaOffEveryScreenIsBlack)
     EXPECT_EQ(crop.pixel(0, 15), qRgb(0, 0, 0));
     EXPECT_TRUE(snapshot.Crop(QRect()).isNull());
 }
+
+// The screenshot portal's one picture of the desktop, at the highest density, cut into screens.
+TEST(ScreenGrab, DesktopPictureSplitsIntoScreensAtTheirOwnRatios)
+{
+    // A 300 x 200 screen at ratio 1 and a 100 x 50 screen at ratio 2 to its right: the picture
+    // covers 400 x 200 logical pixels at ratio 2.
+    const QImage picture = Pattern(QSize(800, 400), 9, 1.0);
+    const QList<TScreenPart> parts = SplitDesktopPicture(
+        picture, {{QRect(0, 0, 300, 200), 1.0}, {QRect(300, 0, 100, 50), 2.0}});
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].Geometry, QRect(0, 0, 300, 200));
+    EXPECT_EQ(parts[0].Image.size(), QSize(300, 200));
+    EXPECT_EQ(parts[0].Image.devicePixelRatio(), 1.0);
+    // The dense screen keeps the picture's own pixels.
+    EXPECT_EQ(parts[1].Geometry, QRect(300, 0, 100, 50));
+    EXPECT_EQ(parts[1].Image.devicePixelRatio(), 2.0);
+    QImage expected = picture.copy(600, 0, 200, 100).convertToFormat(QImage::Format_RGB32);
+    expected.setDevicePixelRatio(2.0);
+    EXPECT_EQ(parts[1].Image, expected);
+    // And a crop across both has the dense screen's pixels unchanged.
+    const QImage crop = TScreenSnapshot(parts).Crop(QRect(250, 0, 100, 50));
+    ASSERT_EQ(crop.size(), QSize(200, 100));
+    EXPECT_EQ(crop.copy(100, 0, 100, 100), picture.copy(600, 0, 100, 100));
+}
+
+TEST(ScreenGrab, DesktopPictureAtOneDensityIsCutUnchanged)
+{
+    const QImage picture = Pattern(QSize(500, 200), 4, 1.0);
+    const QList<TScreenPart> parts = SplitDesktopPicture(
+        picture, {{QRect(-200, 0, 200, 150), 1.0}, {QRect(0, 0, 300, 200), 1.0}});
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].Image, picture.copy(0, 0, 200, 150));
+    EXPECT_EQ(parts[1].Image, picture.copy(200, 0, 300, 200));
+}
+
+TEST(ScreenGrab, NoDesktopPictureGivesNoScreens)
+{
+    EXPECT_TRUE(SplitDesktopPicture(QImage(), {{QRect(0, 0, 10, 10), 1.0}}).isEmpty());
+    EXPECT_TRUE(SplitDesktopPicture(Pattern(QSize(10, 10), 1, 1.0), {}).isEmpty());
+}

@@ -2,6 +2,7 @@
 
 #include "Classes/WindowManager.h"
 #include "UI/DialogForms.h"
+#include "UI/IconButtons.h"
 #include "UI/KeyMatch.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
@@ -36,13 +37,14 @@ void SetStyle(QWidget& AWidget, const char* AStyle)
     AWidget.style()->polish(&AWidget);
 }
 
-void SetupSystemButton(QPushButton& AButton, const char* AName, const char* AStyle,
-                       const QString& AText)
+void SetupSystemButton(QPushButton& AButton, const char* AName, const char* AStyle, TIcon AIcon,
+                       const char* AAccessibleName)
 {
     AButton.setObjectName(QString::fromLatin1(AName));
+    AButton.setAccessibleName(QString::fromLatin1(AAccessibleName));
     AButton.setFixedSize(25, 25);
     AButton.setFocusPolicy(Qt::NoFocus);
-    AButton.setText(AText);
+    SetButtonIcon(AButton, AIcon, QSize(16, 16));
     SetStyle(AButton, AStyle);
 }
 
@@ -85,9 +87,9 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
     Image1.setText(QStringLiteral("Grabwire"));
     Image1.setCursor(Qt::PointingHandCursor);
     SetStyle(Image1, "logo");
-    SetupSystemButton(btnMinimize, "btnMinimize", "btn_sys_minimize", QStringLiteral("\u2013"));
-    SetupSystemButton(btnRestore, "btnRestore", "btn_sys_maximize", QStringLiteral("\u25a1"));
-    SetupSystemButton(btnClose, "btnClose", "btn_sys_close", QStringLiteral("\u00d7"));
+    SetupSystemButton(btnMinimize, "btnMinimize", "btn_sys_minimize", TIcon::Minimize, "Minimize");
+    SetupSystemButton(btnRestore, "btnRestore", "btn_sys_maximize", TIcon::Maximize, "Maximize");
+    SetupSystemButton(btnClose, "btnClose", "btn_sys_close", TIcon::Close, "Close");
     FTitleRow.setContentsMargins(0, 0, 8, 0);
     FTitleRow.addWidget(&Image1);
     FTitleRow.addLayout(&FTitleTools);
@@ -103,7 +105,7 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
     btnSettings.setObjectName(QStringLiteral("btnSettings"));
     btnSettings.setFixedSize(32, 32);
     btnSettings.setCheckable(true);
-    btnSettings.setText(QStringLiteral("\u2699"));
+    SetButtonIcon(btnSettings, TIcon::Settings);
     btnSend.setObjectName(QStringLiteral("btnSend"));
     btnSend.setFixedSize(155, 40);
     QFont sendFont(QStringLiteral("Arial"));
@@ -183,6 +185,7 @@ void TCustomEditForm::SetupHints()
 {
     TCustomGRWForm::SetupHints();
     HintManager().Add(&btnSettings, StrLib(368));
+    NameFromHint(btnSettings, StrLib(368));
     HintManager().Add(&btnSend, StrLibFormat(288, {HotKeyToStr(FConfig->GetHotKey6Value())}));
 }
 

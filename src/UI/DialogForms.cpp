@@ -1,6 +1,7 @@
 #include "UI/DialogForms.h"
 
 #include "Classes/ServiceConfig.h"
+#include "UI/IconButtons.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
@@ -60,7 +61,8 @@ TDialogFrame::TDialogFrame(QWidget* AParent, int ATitleHeight)
     btnClose.setObjectName(QStringLiteral("btnClose"));
     SetStyle(btnClose, "btn_sys_close");
     btnClose.setFixedSize(kCloseSize, kCloseSize);
-    btnClose.setText(QStringLiteral("\u00d7"));
+    SetButtonIcon(btnClose, TIcon::Close, QSize(16, 16));
+    btnClose.setAccessibleName(QStringLiteral("Close"));
     btnClose.setFocusPolicy(Qt::NoFocus);
     connect(&btnClose, &QPushButton::clicked, this, &QWidget::close);
 

@@ -3,6 +3,7 @@
 #include "Classes/UploadRequest.h"
 #include "UI/DialogForms.h"
 #include "UI/EditImagePanels.h"
+#include "UI/IconButtons.h"
 #include "Platform/ClipboardImage.h"
 #include "UI/ImageEditor/GraphicObjectList.h"
 #include "UI/ImageEditor/History.h"
@@ -101,10 +102,10 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
     edtCaption.setFont(captionFont);
     edtCaption.setStyleSheet(QStringLiteral("color: #202020;"));
     btnSave.setObjectName(QStringLiteral("btnSave"));
-    btnSave.setText(QStringLiteral("\u21d3"));
+    SetButtonIcon(btnSave, TIcon::Save);
     btnSave.setFixedSize(32, 32);
     btnCopy.setObjectName(QStringLiteral("btnCopy"));
-    btnCopy.setText(QStringLiteral("\u274f"));
+    SetButtonIcon(btnCopy, TIcon::Copy);
     btnCopy.setFixedSize(32, 32);
     btnScale.setObjectName(QStringLiteral("btnScale"));
     btnScale.setText(QStringLiteral("100%"));
@@ -197,7 +198,7 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
     });
     connect(&btnAspectRatio, &QPushButton::toggled, this, [this](bool AOn) {
         FKeepAspectRatio = AOn;
-        btnAspectRatio.setText(AOn ? QStringLiteral("\u21d4") : QStringLiteral("\u21ae"));
+        SetButtonIcon(btnAspectRatio, AOn ? TIcon::AspectLocked : TIcon::AspectFree, QSize(18, 18));
         tbResize.setEnabled(AOn);
     });
     connect(&tbResize, &QSlider::valueChanged, this, &TEditImageForm::TrackMoved);
@@ -256,6 +257,7 @@ void TEditImageForm::SetupHints()
                  {btnSave, 365},       {btnCopy, 366},    {btnScale, 367}};
     for (const auto& hint : hints) {
         HintManager().Add(&hint.Control, StrLib(hint.Id));
+        NameFromHint(hint.Control, StrLib(hint.Id));
     }
 }
 
@@ -451,7 +453,7 @@ void TEditImageForm::RefreshColorPictures()
         btnCPSize[i].setIcon(ColorSwatch(FEditor.ToolColor(), static_cast<int>(i) + 1));
     }
     if (!btnColorPicker.isHidden()) {
-        btnColorPicker.setIcon(ColorSwatch(FEditor.ToolColor(), static_cast<int>(sizeIndex) + 1));
+        btnColorPicker.setIcon(ColorMenuIcon(FEditor.ToolColor(), static_cast<int>(sizeIndex) + 1));
     }
 }
 

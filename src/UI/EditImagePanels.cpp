@@ -1,13 +1,27 @@
 #include "UI/EditImagePanels.h"
 
+#include "UI/IconButtons.h"
+#include "Utils/Icons.h"
+
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 
 namespace grabwire {
 
-QIcon ColorSwatch(TAlphaColor AColor, int ASize)
+namespace {
+
+constexpr int SwatchSide = 24;
+constexpr int MenuMarkWidth = 13;
+
+// A swatch on a transparent picture 24 high at ARatio; with a valid AMarkColor, the mark of a
+// drop-down in that colour to the right of it.
+QPixmap SwatchPicture(TAlphaColor AColor, int ASize, qreal ARatio, const QColor& AMarkColor)
 {
-    QPixmap pixmap(24, 24);
+    const int width = SwatchSide + (AMarkColor.isValid() ? MenuMarkWidth : 0);
+    QPixmap pixmap(QSize(width, SwatchSide) * ARatio);
+    pixmap.setDevicePixelRatio(ARatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -19,7 +33,40 @@ QIcon ColorSwatch(TAlphaColor AColor, int ASize)
         const double radius = 3.0 + 3.0 * ASize;
         painter.drawEllipse(QPointF(12, 12), radius, radius);
     }
-    return QIcon(pixmap);
+    if (AMarkColor.isValid()) {
+        painter.drawPixmap(QRect(SwatchSide, 5, MenuMarkWidth, MenuMarkWidth),
+                           GrabwireIconPixmap(TIcon::ColorMenu, QSize(MenuMarkWidth, MenuMarkWidth),
+                                              ARatio, AMarkColor));
+    }
+    return pixmap;
+}
+
+} // namespace
+
+// The pictures at scale 1 and 2, so that the swatch stays sharp on a scaled screen.
+QIcon ColorSwatch(TAlphaColor AColor, int ASize)
+{
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(SwatchPicture(AColor, ASize, ratio, QColor()));
+    }
+    return icon;
+}
+
+// The mark is drawn in the palette's button text, or its highlighted text while the button is
+// checked (and wears the accent).
+QIcon ColorMenuIcon(TAlphaColor AColor, int ASize)
+{
+    const QPalette palette = QGuiApplication::palette();
+    QIcon icon;
+    for (const qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(SwatchPicture(AColor, ASize, ratio, palette.color(QPalette::ButtonText)),
+                       QIcon::Normal, QIcon::Off);
+        icon.addPixmap(
+            SwatchPicture(AColor, ASize, ratio, palette.color(QPalette::HighlightedText)),
+            QIcon::Normal, QIcon::On);
+    }
+    return icon;
 }
 
 namespace {
@@ -33,11 +80,11 @@ void SetupPickerButton(QPushButton& AButton, QWidget& APanel, const QString& ANa
     AButton.setIconSize(QSize(24, 24));
 }
 
-void SetupToolButton(QPushButton& AButton, const char* AName, const QString& AText, bool ACheckable)
+void SetupToolButton(QPushButton& AButton, const char* AName, TIcon AIcon, bool ACheckable)
 {
     AButton.setObjectName(QString::fromLatin1(AName));
     AButton.setFixedSize(34, 34);
-    AButton.setText(AText);
+    SetButtonIcon(AButton, AIcon, QSize(20, 20), TIconInk::HighlightWhenChecked);
     AButton.setCheckable(ACheckable);
     AButton.setFocusPolicy(Qt::NoFocus);
     AButton.setProperty("styleLookup", QStringLiteral("toolbutton"));
@@ -66,31 +113,33 @@ TEditToolBar::TEditToolBar(QWidget* AParent, QBoxLayout& ALayout)
     const struct {
         QPushButton& Button;
         const char* Name;
-        const char* Text;
+        TIcon Icon;
         bool Checkable;
     } tools[] = {
-        {btnUndo, "btnUndo", "\u21b6", false},
-        {btnRedo, "btnRedo", "\u21b7", false},
-        {btnMove, "btnMove", "\u2725", true},
-        {btnArrow, "btnArrow", "\u2197", true},
-        {btnSimpleText, "btnSimpleText", "T", true},
-        {btnText, "btnText", "\u275d", true},
-        {btnNumber, "btnNumber", "\u2460", true},
-        {btnLine, "btnLine", "\u2571", true},
-        {btnRectangle, "btnRectangle", "\u25ad", true},
-        {btnEllipse, "btnEllipse", "\u25ef", true},
-        {btnMarker, "btnMarker", "\u258c", true},
-        {btnPen, "btnPen", "\u270e", true},
-        {btnBlur, "btnBlur", "\u2592", true},
-        {btnCrop, "btnCrop", "\u2702", true},
-        {btnResize, "btnResize", "\u2921", true},
-        {btnColorPicker, "btnColorPicker", "", true},
+        {btnUndo, "btnUndo", TIcon::Undo, false},
+        {btnRedo, "btnRedo", TIcon::Redo, false},
+        {btnMove, "btnMove", TIcon::Move, true},
+        {btnArrow, "btnArrow", TIcon::Arrow, true},
+        {btnSimpleText, "btnSimpleText", TIcon::Text, true},
+        {btnText, "btnText", TIcon::TextBalloon, true},
+        {btnNumber, "btnNumber", TIcon::Number, true},
+        {btnLine, "btnLine", TIcon::Line, true},
+        {btnRectangle, "btnRectangle", TIcon::Rectangle, true},
+        {btnEllipse, "btnEllipse", TIcon::Ellipse, true},
+        {btnMarker, "btnMarker", TIcon::Marker, true},
+        {btnPen, "btnPen", TIcon::Pen, true},
+        {btnBlur, "btnBlur", TIcon::Blur, true},
+        {btnCrop, "btnCrop", TIcon::Crop, true},
+        {btnResize, "btnResize", TIcon::Resize, true},
+        {btnColorPicker, "btnColorPicker", TIcon::ColorMenu, true},
     };
     for (const auto& tool : tools) {
-        SetupToolButton(tool.Button, tool.Name, QString::fromUtf8(tool.Text), tool.Checkable);
+        SetupToolButton(tool.Button, tool.Name, tool.Icon, tool.Checkable);
         ALayout.addWidget(&tool.Button);
     }
+    // The colour button shows the colour and the stroke size, with the mark of its drop-down.
     btnColorPicker.setFixedSize(49, 34);
+    btnColorPicker.setIconSize(QSize(37, 24));
     btnMove.setChecked(true);
 }
 
@@ -129,14 +178,19 @@ TColorPanel::TColorPanel(QWidget* AParent)
 {
     setObjectName(QStringLiteral("pnlColorPicker"));
     setProperty("styleLookup", QStringLiteral("settingspanel"));
+    // The pickers show only pictures: their names tell screen readers what each one picks.
+    static const char* const sizeNames[] = {"Thin", "Medium", "Thick"};
     for (size_t i = 0; i < btnCPSize.size(); ++i) {
         SetupPickerButton(btnCPSize[i], *this, QStringLiteral("btnCPSize%1").arg(i + 1));
+        btnCPSize[i].setAccessibleName(QString::fromLatin1(sizeNames[i]));
         FSizeRow.addWidget(&btnCPSize[i]);
     }
     static const char* const colorNames[]
         = {"btnCPBlack", "btnCPGray", "btnCPBlue", "btnCPLime", "btnCPYellow", "btnCPRed"};
+    static const char* const colorTitles[] = {"Black", "Gray", "Blue", "Green", "Yellow", "Red"};
     for (size_t i = 0; i < btnCPColor.size(); ++i) {
         SetupPickerButton(btnCPColor[i], *this, QString::fromLatin1(colorNames[i]));
+        btnCPColor[i].setAccessibleName(QString::fromLatin1(colorTitles[i]));
         btnCPColor[i].setIcon(ColorSwatch(PickerColors[i]));
         FColorRow.addWidget(&btnCPColor[i]);
     }
@@ -161,7 +215,8 @@ TResizePanel::TResizePanel(QWidget* AParent)
     btnAspectRatio.setObjectName(QStringLiteral("btnAspectRatio"));
     btnAspectRatio.setCheckable(true);
     btnAspectRatio.setChecked(true);
-    btnAspectRatio.setText(QStringLiteral("\u21d4"));
+    SetButtonIcon(btnAspectRatio, TIcon::AspectLocked, QSize(18, 18));
+    btnAspectRatio.setAccessibleName(QStringLiteral("Keep aspect ratio"));
     tbResize.setObjectName(QStringLiteral("tbResize"));
     tbResize.setRange(0, 175);
     tbResize.setValue(175);

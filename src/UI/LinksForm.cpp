@@ -3,6 +3,7 @@
 #include "Classes/ServiceConfig.h"
 #include "Classes/UploadHistory.h"
 #include "Platform/ClipboardText.h"
+#include "UI/IconButtons.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
@@ -16,19 +17,20 @@ namespace grabwire {
 
 namespace {
 
-// Each share button shows a short neutral text, not the site's mark; its hint names the site.
+// Each share button shows a neutral icon, not the site's mark; its hint names the site.
 struct TShareButton {
     const char* Name;
     const char* Type;
-    const char* Text;
+    TIcon Icon;
     const char* Site;
 };
-constexpr std::array<TShareButton, 6> kShares{{{"imgGoogle", "goo", "G", "Google"},
-                                               {"imgFaceBook", "fb", "f", "Facebook"},
-                                               {"imgVK", "vk", "vk", "VK"},
-                                               {"imgTwitter", "tw", "t", "Twitter"},
-                                               {"imgSB", "sb", "sb", "Surfingbird"},
-                                               {"imgOk", "ok", "ok", "Odnoklassniki"}}};
+constexpr std::array<TShareButton, 6> kShares{
+    {{"imgGoogle", "goo", TIcon::ShareSearch, "Google"},
+     {"imgFaceBook", "fb", TIcon::ShareCommunity, "Facebook"},
+     {"imgVK", "vk", TIcon::ShareChat, "VK"},
+     {"imgTwitter", "tw", TIcon::ShareNews, "Twitter"},
+     {"imgSB", "sb", TIcon::ShareBookmark, "Surfingbird"},
+     {"imgOk", "ok", TIcon::ShareFriends, "Odnoklassniki"}}};
 
 } // namespace
 
@@ -81,7 +83,8 @@ TLinksForm::TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent)
     memLink.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     btnCopy.setObjectName(QStringLiteral("btnCopy"));
     btnCopy.setFixedSize(82, 33);
-    btnCopy.setText(QStringLiteral("\u274f"));
+    SetButtonIcon(btnCopy, TIcon::Copy);
+    btnCopy.setAccessibleName(QStringLiteral("Copy"));
     btnCopy.setProperty("styleLookup", QStringLiteral("btn_send"));
     connect(&btnCopy, &QPushButton::clicked, this,
             [this] { SetClipboardText(memLink.toPlainText().trimmed()); });
@@ -101,7 +104,8 @@ TLinksForm::TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent)
         QPushButton& button = btnShare[i];
         button.setParent(&pnlBG);
         button.setObjectName(QString::fromLatin1(kShares[i].Name));
-        button.setText(QString::fromLatin1(kShares[i].Text));
+        SetButtonIcon(button, kShares[i].Icon);
+        button.setAccessibleName(QString::fromLatin1(kShares[i].Site));
         button.setFixedSize(34, 34);
         button.setCursor(Qt::PointingHandCursor);
         const QString type = QString::fromLatin1(kShares[i].Type);

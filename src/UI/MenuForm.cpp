@@ -4,6 +4,7 @@
 #include "Logic/UploadOperations.h"
 #include "Platform/ClipboardText.h"
 #include "UI/DialogForms.h"
+#include "UI/IconButtons.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/MainThread.h"
@@ -152,7 +153,8 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     lblCaption.setCursor(Qt::PointingHandCursor);
     lblCaption.installEventFilter(this);
     btnConfig.setObjectName(QStringLiteral("btnConfig"));
-    btnConfig.setText(QStringLiteral("\u2699"));
+    SetButtonIcon(btnConfig, TIcon::Settings);
+    btnConfig.setAccessibleName(QStringLiteral("Settings"));
     btnConfig.setFixedSize(32, 32);
     FTopRow.setContentsMargins(4, 0, 8, 0);
     FTopRow.addWidget(&btnLogo);
@@ -163,16 +165,18 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
 
     lblUpload.setAlignment(Qt::AlignCenter);
     const struct {
-        QPushButton& Button;
+        QToolButton& Button;
         const char* Name;
-        const char* Text;
-    } publish[] = {{btnScreen, "btnScreen", "\u25a2"},
-                   {btnWindow, "btnWindow", "\u25a3"},
-                   {btnFiles, "btnFiles", "\u2630"},
-                   {btnClipboard, "btnClipboard", "\u2398"}};
+        TIcon Icon;
+    } publish[] = {{btnScreen, "btnScreen", TIcon::CaptureScreen},
+                   {btnWindow, "btnWindow", TIcon::CaptureWindow},
+                   {btnFiles, "btnFiles", TIcon::UploadFiles},
+                   {btnClipboard, "btnClipboard", TIcon::UploadClipboard}};
     for (const auto& button : publish) {
         button.Button.setObjectName(QString::fromLatin1(button.Name));
         button.Button.setFixedSize(75, 85);
+        button.Button.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        SetButtonIcon(button.Button, button.Icon, QSize(32, 32));
         button.Button.setProperty("styleLookup", QStringLiteral("speedbtnmenutop"));
         FUploadButtons.addWidget(&button.Button);
     }
@@ -204,6 +208,8 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
 
     pnlBottom.setProperty("styleLookup", QStringLiteral("panelbottomstyle"));
     pnlBottom.setFixedHeight(43);
+    SetButtonIcon(btnMyFiles, TIcon::MyFiles, QSize(18, 18));
+    SetButtonIcon(btnExit, TIcon::Exit, QSize(18, 18));
     FBottomRow.addWidget(&btnMyFiles);
     FBottomRow.addStretch(1);
     FBottomRow.addWidget(&btnExit);
@@ -222,13 +228,13 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     FFill.addWidget(&pnlBG);
     setLayout(&FFill);
 
-    connect(&btnScreen, &QPushButton::clicked, this,
+    connect(&btnScreen, &QToolButton::clicked, this,
             [this] { Run(FCommands.PublishScreen, true); });
-    connect(&btnWindow, &QPushButton::clicked, this,
+    connect(&btnWindow, &QToolButton::clicked, this,
             [this] { Run(FCommands.PublishWindow, true); });
-    connect(&btnFiles, &QPushButton::clicked, this, [this] { Run(FCommands.PublishFiles, true); });
+    connect(&btnFiles, &QToolButton::clicked, this, [this] { Run(FCommands.PublishFiles, true); });
     connect(&btnConfig, &QPushButton::clicked, this, [this] { Run(FCommands.ShowSettings, true); });
-    connect(&btnClipboard, &QPushButton::clicked, this,
+    connect(&btnClipboard, &QToolButton::clicked, this,
             [this] { Run(FCommands.PublishClipboard, true); });
     connect(&btnAbort, &QPushButton::clicked, this, [this] { Run(FCommands.CancelUpload, true); });
     connect(&btnLogo, &QPushButton::clicked, this, [] { OpenWebPage(QUrl(ServiceHomePage())); });

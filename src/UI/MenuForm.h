@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -92,7 +93,8 @@ public:
     QLabel lblCaption;
     QPushButton btnConfig;
     QLabel lblUpload;
-    QPushButton btnScreen, btnWindow, btnFiles, btnClipboard;
+    // The publish buttons show their picture over their caption.
+    QToolButton btnScreen, btnWindow, btnFiles, btnClipboard;
     QLabel lblHistory;
     QFrame loUploadCurrent;
     QLabel lblUploading;

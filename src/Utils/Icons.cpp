@@ -103,20 +103,23 @@ QColor PaletteColor(QIcon::Mode AMode)
     }
 }
 
-// Draws one icon of the set; the colour is either fixed or read from the palette at each draw.
+// Draws one icon of the set in a fixed colour, or in the colour its button or the palette has at
+// the time it is drawn.
 class TSvgIconEngine final : public QIconEngine {
 public:
-    TSvgIconEngine(TIcon AIcon, const QColor& AFixedColor)
+    TSvgIconEngine(TIcon AIcon, const QColor& AFixedColor, TIconColorSource AColorOf)
         : FIcon(AIcon)
         , FFixedColor(AFixedColor)
+        , FColorOf(std::move(AColorOf))
     {
     }
 
-    void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode, QIcon::State) override
+    void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode,
+               QIcon::State AState) override
     {
         const qreal ratio = APainter->device() ? APainter->device()->devicePixelRatioF() : 1.0;
-        APainter->drawPixmap(ARect,
-                             GrabwireIconPixmap(FIcon, ARect.size(), ratio, ColorFor(AMode)));
+        APainter->drawPixmap(
+            ARect, GrabwireIconPixmap(FIcon, ARect.size(), ratio, ColorFor(AMode, AState)));
     }
 
     QPixmap pixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState) override
@@ -125,21 +128,31 @@ public:
     }
 
     // QIcon asks with the size in device pixels and the ratio they are meant for.
-    QPixmap scaledPixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State, qreal AScale) override
+    QPixmap scaledPixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState,
+                         qreal AScale) override
     {
         const qreal scale = AScale > 0 ? AScale : 1.0;
         const QSize logical(qRound(ASize.width() / scale), qRound(ASize.height() / scale));
-        return GrabwireIconPixmap(FIcon, logical, scale, ColorFor(AMode));
+        return GrabwireIconPixmap(FIcon, logical, scale, ColorFor(AMode, AState));
     }
 
     QSize actualSize(const QSize& ASize, QIcon::Mode, QIcon::State) override { return ASize; }
 
-    QColor ColorFor(QIcon::Mode AMode) const
+    QColor ColorFor(QIcon::Mode AMode, QIcon::State AState) const
     {
-        return FFixedColor.isValid() ? FFixedColor : PaletteColor(AMode);
+        if (FFixedColor.isValid()) {
+            return FFixedColor;
+        }
+        if (FColorOf) {
+            const QColor color = FColorOf(AMode, AState);
+            if (color.isValid()) {
+                return color;
+            }
+        }
+        return PaletteColor(AMode);
     }
 
-    QIconEngine* clone() const override { return new TSvgIconEngine(FIcon, FFixedColor); }
+    QIconEngine* clone() const override { return new TSvgIconEngine(FIcon, FFixedColor, FColorOf); }
 
     QString key() const override { return QStringLiteral("grabwire-svg"); }
 
@@ -150,6 +163,7 @@ public:
 private:
     TIcon FIcon;
     QColor FFixedColor;
+    TIconColorSource FColorOf;
 };
 
 } // namespace
@@ -166,12 +180,17 @@ QString IconName(TIcon AIcon)
 
 QIcon GrabwireIcon(TIcon AIcon)
 {
-    return QIcon(new TSvgIconEngine(AIcon, QColor()));
+    return QIcon(new TSvgIconEngine(AIcon, QColor(), nullptr));
 }
 
 QIcon GrabwireIcon(TIcon AIcon, const QColor& AColor)
 {
-    return QIcon(new TSvgIconEngine(AIcon, AColor));
+    return QIcon(new TSvgIconEngine(AIcon, AColor, nullptr));
+}
+
+QIcon GrabwireIcon(TIcon AIcon, TIconColorSource AColorOf)
+{
+    return QIcon(new TSvgIconEngine(AIcon, QColor(), std::move(AColorOf)));
 }
 
 QIcon GrabwireIcon(const QString& AName)

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <span>
 
 namespace grabwire {
@@ -75,6 +76,10 @@ QIcon GrabwireIcon(TIcon AIcon);
 QIcon GrabwireIcon(const QString& AName);
 // An icon drawn in one fixed colour, for buttons whose own colour is not the palette's.
 QIcon GrabwireIcon(TIcon AIcon, const QColor& AColor);
+// An icon that asks AColorOf for its colour each time it is drawn (a button's own text colour, as
+// its style sheet sets it); an invalid colour falls back to the application palette's.
+using TIconColorSource = std::function<QColor(QIcon::Mode, QIcon::State)>;
+QIcon GrabwireIcon(TIcon AIcon, TIconColorSource AColorOf);
 
 // The icon as a picture of ALogicalSize at ADevicePixelRatio (its pixels are the product),
 // drawn in AColor. Null when the name is unknown or its picture cannot be read.

@@ -6,6 +6,7 @@
 #include "Classes/Localizer.h"
 #include "Logic/AppThreads.h"
 #include "Logic/CommandLine.h"
+#include "Logic/CommandRunner.h"
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
 #include "Logic/ServerTrust.h"
@@ -337,43 +338,6 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     return windows;
 }
 
-// Runs a command handed on from the command line.
-void RunForwardedCommand(TGrabwireEngine& AEngine, const TCommandLine& ACommand,
-                         const TPublishRequest& ARequest)
-{
-    switch (ACommand.Verb) {
-    case TCommandVerb::cvRegion:
-        AEngine.PublishScreen(ARequest);
-        break;
-    case TCommandVerb::cvWindow:
-        AEngine.PublishWindow(ARequest);
-        break;
-    case TCommandVerb::cvClipboard:
-        AEngine.PublishClipboard(ARequest);
-        break;
-    case TCommandVerb::cvFiles:
-        AEngine.PublishFiles(ACommand.Files.join(u'\r'), ARequest);
-        break;
-    default:
-        break;
-    }
-}
-
-// The answer a waiting command gets through the channel when its upload has ended.
-TCommandReport AnswerOnChannel(TInstanceServer* AServer, const QString& AToken)
-{
-    return [server = QPointer<TInstanceServer>(AServer), AToken](const TCommandResult& AResult) {
-        const TInstanceAnswer::TKind kind = AResult.Outcome == uoSucceeded ? TInstanceAnswer::akLink
-            : AResult.Outcome == uoCancelled ? TInstanceAnswer::akCancelled
-                                             : TInstanceAnswer::akFailed;
-        const QString text = kind == TInstanceAnswer::akLink ? AResult.Link : AResult.Reason;
-        VxLog(QStringLiteral("Command answered: %s %s"), {AToken, text});
-        if (server) {
-            server->Answer(AToken, kind, text);
-        }
-    };
-}
-
 // Reads and deletes the forwarded-arguments file and hands its requests on; a social sign-in
 // key goes to the open settings window, and is dropped without one. The commands run once the
 // channel has told their askers they were taken (a capture waits for the user).
@@ -382,16 +346,7 @@ void ProcessForwardedArguments(TMainWindows& AWindows, TInstanceServer* AServer)
     const TForwardedRequest request
         = ClassifyForwardedArguments(TakeForwardedArguments(SendToFileName(ProgramTempFolder())));
     if (const IPtr<TGrabwireEngine> engine = Supports<TGrabwireEngine>(Engine)) {
-        for (const TForwardedCommand& forwarded : request.Commands) {
-            TPublishRequest publish;
-            publish.Mode = forwarded.Command.Mode;
-            if (!forwarded.Token.isEmpty()) {
-                publish.Report = AnswerOnChannel(AServer, forwarded.Token);
-            }
-            QTimer::singleShot(0, [engine, command = forwarded.Command, publish] {
-                RunForwardedCommand(*engine, command, publish);
-            });
-        }
+        RunForwardedCommands(*engine, request.Commands, AServer);
     }
     for (const QString& file : request.Files) {
         VxLog(QStringLiteral("Forwarded file: \"%s\""), {file});

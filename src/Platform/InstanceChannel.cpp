@@ -201,8 +201,8 @@ void TInstanceServer::Answer(const QString& AToken, TInstanceAnswer::TKind AKind
     if (AKind > TInstanceAnswer::akCancelled) {
         return;
     }
-    QString text = AText;
-    text.replace(u'\r', u' ').replace(u'\n', u' ');
+    // One line: the reason's line breaks become single spaces.
+    const QString text = AText.simplified();
     const QByteArray line
         = QByteArray(kAnswerWords[AKind]) + ' ' + text.toUtf8().left(kMaxAnswer - 64) + '\n';
     const QPointer<QLocalSocket> socket = FWaiting.take(AToken);

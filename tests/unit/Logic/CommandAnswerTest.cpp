@@ -1,0 +1,315 @@
+// A command handed on from the command line, as the running instance takes it: written to the
+// forwarded-arguments file, announced on the instance socket by a process that waits (a thread
+// here, on a real socket), run by the engine against the service stand-in, and answered to that
+// process alone.
+
+#include "Logic/CommandRunner.h"
+#include "Logic/Engine.h"
+#include "Logic/ForwardedArguments.h"
+#include "Platform/DesktopServices.h"
+#include "Platform/InstanceChannel.h"
+#include "Platform/SendToFile.h"
+#include "ServiceStub.h"
+#include "TestEnvironment.h"
+#include "Utils/FileUtils.h"
+#include "Utils/Logger.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+
+using namespace grabwire;
+
+namespace {
+
+// The overlay's part of a region capture, which needs a desktop (the desktop test drives the
+// real one): the user's choice comes from the test, after it lets the capture go on.
+class TChosenRegion final : public TRefCounted<IScreenServices> {
+public:
+    QString ForegroundWindowTitle() override { return {}; }
+    TRegionChoice CaptureScreenRegion(IConfig* AConfig, ILocalizer*) override
+    {
+        // The overlay's own event loop runs while the user chooses.
+        test::WaitUntil(FGoOn, 20000);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        picture.save(AConfig->GetPathTemp() + QStringLiteral("ScreenShot.bmp"));
+        return {FCaptured, false, false};
+    }
+    bool CaptureClipboardHTML(IConfig*) override { return false; }
+    bool ObserveNextClick(std::function<void(uint64_t)>) override { return false; }
+    void SnapShotWindow(uint64_t, QImage&, QString&) override { }
+
+    std::function<bool()> FGoOn = [] { return true; };
+    bool FCaptured = true;
+};
+
+// A process that waits for its command's answer, on its own thread.
+class TAsker {
+public:
+    TAsker(const QString& ASocket, const QString& AToken)
+        : FThread([this, ASocket, AToken] {
+            FAnswer = SendAndAwaitAnswer(ASocket, AToken, 10000);
+            FDone = true;
+        })
+    {
+    }
+    ~TAsker() { FThread.join(); }
+
+    // The answer, once it came (events run meanwhile).
+    std::optional<TInstanceAnswer> Wait(int ATimeoutMs = 20000)
+    {
+        if (!test::WaitUntil([this] { return FDone.load(); }, ATimeoutMs)) {
+            return std::nullopt;
+        }
+        return FAnswer;
+    }
+
+private:
+    TInstanceAnswer FAnswer;
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};
+
+class CommandAnswerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FStub = test::TServiceStub::Instance();
+        ASSERT_NE(FStub, nullptr);
+        FStub->Control(QStringLiteral("/_stub/reset"));
+        SetVxLogger(MakeIntf<TVxLogger>(FLogDir.path(), QStringLiteral("Test.log"), false, false,
+                                        TVxLogger::MaxFileSizeLimit));
+        FEngine = MakeIntf<TGrabwireEngine>(TThread::Create<TWebOperationThread>(),
+                                            TThread::Create<TWebOperationThread>());
+        FEngine->LoadSettings();
+        FEngine->Config()->SetInstantUpload(false);
+        FEngine->Config()->SetLastPackFiles(false);
+        FScreen = MakeIntf<TChosenRegion>();
+        FEngine->SetPresenters({{}, {}, {}, {}, FScreen, MakeIntf<TClipboardServices>()});
+        FSocket = FFolder.filePath(QStringLiteral("instance.sock"));
+        FFile = SendToFileName(FFolder.path() + u'/');
+        ASSERT_TRUE(FServer.Listen(FSocket));
+        // What the program does on the channel's message.
+        QObject::connect(&FServer, &TInstanceServer::SendToProcess, [this] {
+            RunForwardedCommands(*FEngine,
+                                 ClassifyForwardedArguments(TakeForwardedArguments(FFile)).Commands,
+                                 &FServer);
+        });
+    }
+    void TearDown() override
+    {
+        FEngine.reset();
+        SetVxLogger({});
+    }
+
+    // Writes the command as a command line process does; its answer goes to AToken.
+    void Forward(const QStringList& AArgs, const QString& AToken)
+    {
+        const TCommandLine command = ParseCommandLine(AArgs);
+        ASSERT_TRUE(command.IsCapture()) << command.Error.toStdString();
+        AppendForwardedArguments(FFile, ForwardedCommandLines(command, AToken));
+    }
+    QString WriteFile(const QString& AName, const QByteArray& AContent)
+    {
+        const QString path = FFolder.filePath(AName);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(AContent);
+        return path;
+    }
+    QString Log() const
+    {
+        return QString::fromUtf8(test::ReadAll(FLogDir.filePath(QStringLiteral("Test.log.log"))));
+    }
+    bool Answered(const QString& AToken) const
+    {
+        return Log().contains(QStringLiteral("Command answered: ") + AToken);
+    }
+
+    test::TServiceStub* FStub = nullptr;
+    QTemporaryDir FLogDir;
+    QTemporaryDir FFolder;
+    QString FSocket;
+    QString FFile;
+    TInstanceServer FServer;
+    IPtr<TGrabwireEngine> FEngine;
+    IPtr<TChosenRegion> FScreen;
+};
+
+// How one command ends, and what its asker reads.
+struct TAnswerCase {
+    const char* Name;
+    const char* Command; // "files", "region" or "clipboard"
+    const char* Fault; // a fault of the stand-in, or none
+    bool CancelUpload; // the user cancels the running upload
+    bool Captured; // the user's choice in the overlay: taken, or Esc
+    TInstanceAnswer::TKind Kind;
+    const char* Text; // the start of the link (after the stand-in's address), or of the reason
+};
+
+void PrintTo(const TAnswerCase& ACase, std::ostream* AStream)
+{
+    *AStream << ACase.Name;
+}
+
+class CommandAnswerCaseTest : public CommandAnswerTest,
+                              public ::testing::WithParamInterface<TAnswerCase> { };
+
+TEST_P(CommandAnswerCaseTest, TheAsker_Should_ReadHowItsCommandEnded)
+{
+    const TAnswerCase& c = GetParam();
+    if (c.Fault[0] != 0) {
+        FStub->Control(QString::fromLatin1(c.Fault));
+    }
+    if (c.CancelUpload) {
+        // A slow upload needs an account; the stand-in takes any.
+        FEngine->Config()->SetGRWUserActive(true);
+        FEngine->Config()->SetGRWUser(QStringLiteral("tester"));
+        FEngine->Config()->SetGRWPassword(QStringLiteral("secret"));
+    }
+    FScreen->FCaptured = c.Captured;
+    QGuiApplication::clipboard()->clear();
+    const QString command = QLatin1String(c.Command);
+    if (command == QStringLiteral("files")) {
+        Forward(
+            {QStringLiteral("--files"),
+             WriteFile(QStringLiteral("one.bin"), QByteArray(c.CancelUpload ? 400000 : 100, 'x')),
+             QStringLiteral("--print-link")},
+            QStringLiteral("the-asker"));
+    } else {
+        Forward({QStringLiteral("--") + command, QStringLiteral("--print-link")},
+                QStringLiteral("the-asker"));
+    }
+
+    TAsker asker(FSocket, QStringLiteral("the-asker"));
+    if (c.CancelUpload) {
+        ASSERT_TRUE(test::WaitUntil(
+            [] {
+                bool moving = false;
+                UploadThread->WithCurrentOperation(
+                    [&moving](TWebOperation* AOp) { moving = AOp->ProgressCount() > 0; });
+                return moving;
+            },
+            20000));
+        UploadThread->CancelCurrentOperation();
+    }
+    const std::optional<TInstanceAnswer> answer = asker.Wait();
+    ASSERT_TRUE(answer.has_value()) << Log().toStdString();
+    EXPECT_EQ(answer->Kind, c.Kind) << answer->Text.toStdString();
+    const QString expected = c.Kind == TInstanceAnswer::akLink ? FStub->URL(QLatin1String(c.Text))
+                                                               : QString::fromLatin1(c.Text);
+    // A link is the stand-in's; a reason holds the text (a refusal's after the general one).
+    EXPECT_TRUE(c.Kind == TInstanceAnswer::akLink ? answer->Text.startsWith(expected)
+                                                  : answer->Text.contains(expected))
+        << answer->Text.toStdString() << " | " << expected.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, CommandAnswerCaseTest,
+    ::testing::Values(
+        TAnswerCase{"Link", "files", "", false, true, TInstanceAnswer::akLink, "/f/"},
+        TAnswerCase{"RegionLink", "region", "", false, true, TInstanceAnswer::akLink, "/f/"},
+        TAnswerCase{"RefusedByTheService", "files",
+                    "/_stub/fault?kind=error&message=Disk%20full&method=POST", false, true,
+                    TInstanceAnswer::akFailed, "Disk full"},
+        TAnswerCase{"ConnectionDropped", "files", "/_stub/fault?kind=drop&method=POST", false, true,
+                    TInstanceAnswer::akFailed, "failed"},
+        TAnswerCase{"UploadCancelled", "files", "/_stub/fault?kind=slow&rate=50000&method=POST",
+                    true, true, TInstanceAnswer::akCancelled, "the upload was cancelled"},
+        TAnswerCase{"CaptureCancelled", "region", "", false, false, TInstanceAnswer::akCancelled,
+                    "the capture was cancelled"},
+        TAnswerCase{"NothingToPublish", "clipboard", "", false, true, TInstanceAnswer::akFailed,
+                    "the clipboard holds no picture and no text"}),
+    [](const ::testing::TestParamInfo<TAnswerCase>& AInfo) { return AInfo.param.Name; });
+
+// Two commands in the file, taken at the first asker's message: each asker reads its own
+// command's end, even the one whose answer came before it connected.
+TEST_F(CommandAnswerTest, EachAsker_Should_ReadItsOwnCommandsAnswer)
+{
+    Forward({QStringLiteral("--files"), WriteFile(QStringLiteral("a.txt"), "first"),
+             QStringLiteral("--print-link")},
+            QStringLiteral("first"));
+    Forward({QStringLiteral("--clipboard"), QStringLiteral("--print-link")},
+            QStringLiteral("second"));
+    QGuiApplication::clipboard()->clear();
+
+    TAsker first(FSocket, QStringLiteral("first"));
+    ASSERT_TRUE(test::WaitUntil([this] { return Answered(QStringLiteral("second")); }, 20000));
+    TAsker second(FSocket, QStringLiteral("second"));
+    const std::optional<TInstanceAnswer> secondAnswer = second.Wait();
+    const std::optional<TInstanceAnswer> firstAnswer = first.Wait();
+    ASSERT_TRUE(firstAnswer && secondAnswer) << Log().toStdString();
+    EXPECT_EQ(secondAnswer->Kind, TInstanceAnswer::akFailed);
+    EXPECT_EQ(secondAnswer->Text, QStringLiteral("the clipboard holds no picture and no text"));
+    EXPECT_EQ(firstAnswer->Kind, TInstanceAnswer::akLink);
+    EXPECT_TRUE(firstAnswer->Text.startsWith(FStub->URL(QStringLiteral("/f/"))));
+}
+
+// An asker that gives up while its capture runs: its answer goes nowhere, and the instance takes
+// and answers the next command as always.
+TEST_F(CommandAnswerTest, AnAskerGoneMidWait_Should_HarmNothing)
+{
+    std::atomic<bool> gone{false};
+    std::thread quitter([this, &gone] {
+        const TFileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(FSocket);
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        if (::connect(socket.Handle(), reinterpret_cast<const sockaddr*>(&address), sizeof(address))
+            == 0) {
+            const QByteArray message = "1026 quitter\n";
+            ::send(socket.Handle(), message.constData(), static_cast<size_t>(message.size()),
+                   MSG_NOSIGNAL);
+            char taken[3];
+            ::recv(socket.Handle(), taken, sizeof(taken), MSG_WAITALL);
+        }
+        gone = true;
+    });
+    // The capture waits until the asker has read that its command was taken and closed.
+    FScreen->FGoOn = [&gone] { return gone.load(); };
+    Forward({QStringLiteral("--region"), QStringLiteral("--print-link")},
+            QStringLiteral("quitter"));
+    ASSERT_TRUE(test::WaitUntil([this] { return Answered(QStringLiteral("quitter")); }, 20000))
+        << Log().toStdString();
+    quitter.join();
+
+    FScreen->FGoOn = [] { return true; };
+    Forward({QStringLiteral("--files"), WriteFile(QStringLiteral("b.txt"), "next"),
+             QStringLiteral("--print-link")},
+            QStringLiteral("next"));
+    TAsker next(FSocket, QStringLiteral("next"));
+    const std::optional<TInstanceAnswer> answer = next.Wait();
+    ASSERT_TRUE(answer) << Log().toStdString();
+    EXPECT_EQ(answer->Kind, TInstanceAnswer::akLink) << answer->Text.toStdString();
+    EXPECT_EQ(FStub->Control(QStringLiteral("/_stub/uploads")).array().size(), 2);
+}
+
+// The instance ends while a command waits: the asker learns it, instead of waiting for ever.
+TEST_F(CommandAnswerTest, TheAsker_Should_LearnThatTheInstanceEnded)
+{
+    std::optional<TInstanceServer> server(std::in_place);
+    const QString socket = FFolder.filePath(QStringLiteral("ending.sock"));
+    ASSERT_TRUE(server->Listen(socket));
+    QObject::connect(&*server, &TInstanceServer::SendToProcess,
+                     [&server] { QTimer::singleShot(0, [&server] { server.reset(); }); });
+    TAsker asker(socket, QStringLiteral("orphan"));
+    const std::optional<TInstanceAnswer> answer = asker.Wait();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->Kind, TInstanceAnswer::akInstanceGone);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "Utils/WebClient.h"
 
+#include "Utils/TransferLibraries.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <QUrl>
@@ -163,7 +165,10 @@ TCurlClient::TCurlClient(IWebClientEvents* AEvents)
     EnsureCurlInitialised();
     FHandle = curl_easy_init();
     if (FHandle == nullptr) {
-        throw EWebClientError(QStringLiteral("Cannot create a network client"));
+        const QString reason = TransferLibrariesError();
+        throw EWebClientError(reason.isEmpty()
+                                  ? QStringLiteral("Cannot create a network client")
+                                  : QStringLiteral("Cannot create a network client: ") + reason);
     }
     ResetOptions();
 }

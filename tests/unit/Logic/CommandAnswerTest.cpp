@@ -49,11 +49,37 @@ public:
         return {FCaptured, false, false};
     }
     bool CaptureClipboardHTML(IConfig*) override { return false; }
-    bool ObserveNextClick(std::function<void(uint64_t)>) override { return false; }
-    void SnapShotWindow(uint64_t, QImage&, QString&) override { }
+    // The click comes at once, on the next turn of the event loop.
+    bool ObserveNextClick(std::function<void(uint64_t)> AOnClick) override
+    {
+        QTimer::singleShot(0, [AOnClick] { AOnClick(7); });
+        return true;
+    }
+    void SnapShotWindow(uint64_t, QImage& ABitmap, QString& ACaption) override
+    {
+        ABitmap = QImage(24, 16, QImage::Format_RGB32);
+        ABitmap.fill(Qt::darkMagenta);
+        ACaption = QStringLiteral("Picked");
+    }
 
     std::function<bool()> FGoOn = [] { return true; };
     bool FCaptured = true;
+};
+
+// The windows the engine opens instead of uploading.
+class TOpenedWindows final : public TRefCounted<IWindowsPresenter> {
+public:
+    void ShowFilesWindow(const QString&) override { Opened.append(QStringLiteral("files")); }
+    void ShowImageEditWindow(const QImage& APicture, const QString&) override
+    {
+        Opened.append(QStringLiteral("edit %1x%2").arg(APicture.width()).arg(APicture.height()));
+    }
+    void ShowTextWindow(const QString&) override { Opened.append(QStringLiteral("text")); }
+    QStringList AskForFiles() override { return {}; }
+    bool UpdateWindowOpen() override { return false; }
+    void ShowUpdateWindow(IPtr<IVersion>) override { }
+
+    QStringList Opened;
 };
 
 // A process that waits for its command's answer, on its own thread.
@@ -98,7 +124,8 @@ protected:
         FEngine->Config()->SetInstantUpload(false);
         FEngine->Config()->SetLastPackFiles(false);
         FScreen = MakeIntf<TChosenRegion>();
-        FEngine->SetPresenters({{}, {}, {}, {}, FScreen, MakeIntf<TClipboardServices>()});
+        FWindows = MakeIntf<TOpenedWindows>();
+        FEngine->SetPresenters({{}, {}, FWindows, {}, FScreen, MakeIntf<TClipboardServices>()});
         FSocket = FFolder.filePath(QStringLiteral("instance.sock"));
         FFile = SendToFileName(FFolder.path() + u'/');
         ASSERT_TRUE(FServer.Listen(FSocket));
@@ -147,6 +174,7 @@ protected:
     TInstanceServer FServer;
     IPtr<TGrabwireEngine> FEngine;
     IPtr<TChosenRegion> FScreen;
+    IPtr<TOpenedWindows> FWindows;
 };
 
 // How one command ends, and what its asker reads.
@@ -234,6 +262,93 @@ INSTANTIATE_TEST_SUITE_P(
         TAnswerCase{"NothingToPublish", "clipboard", "", false, true, TInstanceAnswer::akFailed,
                     "the clipboard holds no picture and no text"}),
     [](const ::testing::TestParamInfo<TAnswerCase>& AInfo) { return AInfo.param.Name; });
+
+// What a command's override does against the "upload at once" setting, for every verb.
+struct TOverrideCase {
+    const char* Name;
+    const char* Args; // the command line, split at spaces; "FILE" is a file of the test
+    bool InstantUpload;
+    const char* Effect; // "upload", "copy WxH" (the clipboard's picture after), or the window
+                        // opened ("edit WxH", "files")
+};
+
+void PrintTo(const TOverrideCase& ACase, std::ostream* AStream)
+{
+    *AStream << ACase.Name;
+}
+
+class CommandOverrideTest : public CommandAnswerTest,
+                            public ::testing::WithParamInterface<TOverrideCase> { };
+
+TEST_P(CommandOverrideTest, TheOverride_Should_DecideForThatOneCommand)
+{
+    const TOverrideCase& c = GetParam();
+    FEngine->Config()->SetInstantUpload(c.InstantUpload);
+    QImage onClipboard(50, 20, QImage::Format_RGB32);
+    onClipboard.fill(Qt::darkYellow);
+    QGuiApplication::clipboard()->setImage(onClipboard);
+    const QString file = WriteFile(QStringLiteral("one.txt"), "one");
+    QStringList args = QString::fromLatin1(c.Args).split(u' ');
+    args.replaceInStrings(QStringLiteral("FILE"), file);
+    const TCommandLine command = ParseCommandLine(args);
+    ASSERT_TRUE(command.IsCapture()) << command.Error.toStdString();
+    // Whether the command uploads or not, its report tells when it is over.
+    std::optional<TCommandResult> result;
+    AppendForwardedArguments(FFile, ForwardedCommandLines(command, QString()));
+    TPublishRequest request{command.Mode,
+                            [&result](const TCommandResult& AResult) { result = AResult; }};
+    const std::vector<TForwardedCommand> forwarded
+        = ClassifyForwardedArguments(TakeForwardedArguments(FFile)).Commands;
+    ASSERT_EQ(forwarded.size(), 1u);
+    request.Mode = forwarded.front().Command.Mode;
+    switch (forwarded.front().Command.Verb) {
+    case TCommandVerb::cvRegion:
+        FEngine->PublishScreen(request);
+        break;
+    case TCommandVerb::cvWindow:
+        FEngine->PublishWindow(request);
+        break;
+    case TCommandVerb::cvClipboard:
+        FEngine->PublishClipboard(request);
+        break;
+    default:
+        FEngine->PublishFiles(forwarded.front().Command.Files.join(u'\r'), request);
+        break;
+    }
+    ASSERT_TRUE(test::WaitUntil([&result] { return result.has_value(); }, 20000))
+        << Log().toStdString();
+
+    const QString effect = QLatin1String(c.Effect);
+    const qsizetype uploads = FStub->Control(QStringLiteral("/_stub/uploads")).array().size();
+    EXPECT_EQ(uploads, effect == QStringLiteral("upload") ? 1 : 0);
+    EXPECT_EQ(result->Outcome == uoSucceeded, effect == QStringLiteral("upload"))
+        << result->Reason.toStdString();
+    if (effect.startsWith(QStringLiteral("copy"))) {
+        const QImage copied = QGuiApplication::clipboard()->image();
+        EXPECT_EQ(QStringLiteral("copy %1x%2").arg(copied.width()).arg(copied.height()), effect);
+        EXPECT_TRUE(FWindows->Opened.isEmpty());
+    } else if (effect != QStringLiteral("upload")) {
+        EXPECT_EQ(FWindows->Opened, QStringList{effect});
+    } else {
+        EXPECT_TRUE(FWindows->Opened.isEmpty()) << FWindows->Opened.join(u',').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overrides, CommandOverrideTest,
+    ::testing::Values(TOverrideCase{"RegionAsSet", "--region", false, "edit 40x30"},
+                      TOverrideCase{"RegionAsSetInstant", "--region", true, "upload"},
+                      TOverrideCase{"RegionUpload", "--region --upload", false, "upload"},
+                      TOverrideCase{"RegionEdit", "--region --edit", true, "edit 40x30"},
+                      TOverrideCase{"RegionCopy", "--region --copy", true, "copy 40x30"},
+                      TOverrideCase{"WindowUpload", "--window --upload", false, "upload"},
+                      TOverrideCase{"WindowEdit", "--window --edit", true, "edit 24x16"},
+                      TOverrideCase{"WindowCopy", "--window --copy", true, "copy 24x16"},
+                      TOverrideCase{"ClipboardUpload", "--clipboard --upload", false, "upload"},
+                      TOverrideCase{"ClipboardEdit", "--clipboard --edit", true, "edit 50x20"},
+                      TOverrideCase{"FilesUpload", "--files FILE --upload", false, "upload"},
+                      TOverrideCase{"FilesEdit", "--files FILE --edit", true, "files"}),
+    [](const ::testing::TestParamInfo<TOverrideCase>& AInfo) { return AInfo.param.Name; });
 
 // Two commands in the file, taken at the first asker's message: each asker reads its own
 // command's end, even the one whose answer came before it connected.

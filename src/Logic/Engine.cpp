@@ -300,7 +300,11 @@ void TGrabwireEngine::DoPublishScreen(TPublishMode AMode, const TAnswerRef& AAns
         presenters.Tray->HideDropZone(true);
     }
     if (AAnswer) {
-        AAnswer->NoteReason(uoCancelled, QStringLiteral("the capture was cancelled"));
+        // The overlay tells no more than that nothing was taken (Esc, a picture saved to a file
+        // of the user's choice, or a screen that could not be read).
+        AAnswer->NoteReason(uoCancelled,
+                            QStringLiteral("the capture ended without a picture (cancelled, saved "
+                                           "to a file, or the screen could not be read)"));
     }
     const TRegionChoice choice
         = presenters.Screen->CaptureScreenRegion(FConfig.get(), FLocalizer.get());

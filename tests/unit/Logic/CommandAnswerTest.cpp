@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         TAnswerCase{"UploadCancelled", "files", "/_stub/fault?kind=slow&rate=50000&method=POST",
                     true, true, TInstanceAnswer::akCancelled, "the upload was cancelled"},
         TAnswerCase{"CaptureCancelled", "region", "", false, false, TInstanceAnswer::akCancelled,
-                    "the capture was cancelled"},
+                    "the capture ended without a picture"},
         TAnswerCase{"NothingToPublish", "clipboard", "", false, true, TInstanceAnswer::akFailed,
                     "the clipboard holds no picture and no text"}),
     [](const ::testing::TestParamInfo<TAnswerCase>& AInfo) { return AInfo.param.Name; });

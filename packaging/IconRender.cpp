@@ -1,11 +1,11 @@
-// Writes the program's icon as PNG files of the given sizes, drawn as the tray draws it:
-// IconRender <folder> <size>... writes <folder>/<size>x<size>/grabwire.png.
+// Writes the program's icon as PNG files of the given sizes, each drawn from its SVG source
+// (src/Res/Artwork/grabwire.svg): IconRender <folder> <size>... writes
+// <folder>/<size>x<size>/grabwire.png.
 
-#include "UI/TrayIcon.h"
+#include "Utils/Artwork.h"
 
 #include <QDir>
 #include <QImage>
-#include <QPainter>
 
 #include <cstdio>
 
@@ -23,16 +23,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: not a size: %s\n", argv[0], argv[i]);
             return 2;
         }
-        QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::transparent);
-        {
-            QPainter painter(&picture);
-            painter.scale(size / 32.0, size / 32.0);
-            grabwire::PaintCloud(painter, QColor(0x2f, 0x86, 0xd8), 0);
-        }
+        const QImage picture
+            = grabwire::ArtworkImage(grabwire::TArtwork::AppIcon, QSize(size, size));
         const QString sub = QStringLiteral("%1x%1").arg(size);
         const QString file = folder.filePath(sub + QStringLiteral("/grabwire.png"));
-        if (!folder.mkpath(sub) || !picture.save(file, "PNG")) {
+        if (picture.isNull() || !folder.mkpath(sub) || !picture.save(file, "PNG")) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], qPrintable(file));
             return 1;
         }

@@ -2,6 +2,7 @@
 
 #include "UI/DialogForms.h"
 #include "UI/DroppedFiles.h"
+#include "Utils/Artwork.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/Utils.h"
@@ -14,7 +15,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
@@ -41,26 +41,12 @@ uint32_t TickOf(const QMouseEvent& AEvent)
 
 QPixmap DropZonePicture(const QString& AName)
 {
-    const int size = TGRWDropBoxForm::ZoneSize;
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool hot = AName != QStringLiteral("DropZone");
-    painter.save();
-    painter.scale(size / 32.0, size / 32.0);
-    PaintCloud(painter, hot ? QColor(0x3d, 0x9b, 0xf0) : QColor(0x2f, 0x86, 0xd8), 0);
-    painter.restore();
-
-    if (AName == QStringLiteral("DropZoneX")) {
-        // The close box: X 44 to 50, Y 3 to 9.
-        painter.setBrush(QColor(0xd9, 0x48, 0x3b));
-        painter.drawRoundedRect(QRectF(43, 2, 9, 9), 2, 2);
-        painter.setPen(QPen(Qt::white, 1.5));
-        painter.drawLine(QPointF(45, 4), QPointF(50, 9));
-        painter.drawLine(QPointF(50, 4), QPointF(45, 9));
-    }
-    return pixmap;
+    const TArtwork artwork = AName == QStringLiteral("DropZoneX")
+        ? TArtwork::DropZoneClose
+        : (AName == QStringLiteral("DropZone") ? TArtwork::DropZone : TArtwork::DropZoneHot);
+    // Drawn for the densest screen, so the zone stays sharp wherever it is moved.
+    return ArtworkPixmap(artwork, QSize(TGRWDropBoxForm::ZoneSize, TGRWDropBoxForm::ZoneSize),
+                         qApp->devicePixelRatio());
 }
 
 TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands)

@@ -453,7 +453,8 @@ void TEditImageForm::RefreshColorPictures()
         btnCPSize[i].setIcon(ColorSwatch(FEditor.ToolColor(), static_cast<int>(i) + 1));
     }
     if (!btnColorPicker.isHidden()) {
-        btnColorPicker.setIcon(ColorMenuIcon(FEditor.ToolColor(), static_cast<int>(sizeIndex) + 1));
+        btnColorPicker.setIcon(ColorMenuIcon(FEditor.ToolColor(), static_cast<int>(sizeIndex) + 1,
+                                             btnColorPicker.palette()));
     }
 }
 

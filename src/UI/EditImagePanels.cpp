@@ -3,7 +3,6 @@
 #include "UI/IconButtons.h"
 #include "Utils/Icons.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -53,17 +52,16 @@ QIcon ColorSwatch(TAlphaColor AColor, int ASize)
     return icon;
 }
 
-// The mark is drawn in the palette's button text, or its highlighted text while the button is
-// checked (and wears the accent).
-QIcon ColorMenuIcon(TAlphaColor AColor, int ASize)
+// The mark is drawn in the button's text colour, or the highlighted text while it is checked (and
+// wears the accent).
+QIcon ColorMenuIcon(TAlphaColor AColor, int ASize, const QPalette& APalette)
 {
-    const QPalette palette = QGuiApplication::palette();
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0}) {
-        icon.addPixmap(SwatchPicture(AColor, ASize, ratio, palette.color(QPalette::ButtonText)),
+        icon.addPixmap(SwatchPicture(AColor, ASize, ratio, APalette.color(QPalette::ButtonText)),
                        QIcon::Normal, QIcon::Off);
         icon.addPixmap(
-            SwatchPicture(AColor, ASize, ratio, palette.color(QPalette::HighlightedText)),
+            SwatchPicture(AColor, ASize, ratio, APalette.color(QPalette::HighlightedText)),
             QIcon::Normal, QIcon::On);
     }
     return icon;

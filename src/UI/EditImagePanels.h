@@ -23,8 +23,9 @@ constexpr std::array<TAlphaColor, 6> PickerColors{PickerBlack, PickerGray,   Pic
 
 // A button picture of a colour: a rounded square (ASize 0) or a dot of a stroke size (1 to 3).
 QIcon ColorSwatch(TAlphaColor AColor, int ASize = 0);
-// The colour button's picture: the swatch of a stroke size (1 to 3) and a drop-down mark.
-QIcon ColorMenuIcon(TAlphaColor AColor, int ASize);
+// The colour button's picture: the swatch of a stroke size (1 to 3) and a drop-down mark in the
+// text colours of APalette (the button's).
+QIcon ColorMenuIcon(TAlphaColor AColor, int ASize, const QPalette& APalette);
 
 // The edit window's tool bar: undo, redo, move, the eleven drawing tools, resize and the colour
 // button, made as children of AParent and laid out in this order in ALayout (the window's title

@@ -1,10 +1,10 @@
 #include "UI/TrayIcon.h"
 
 #include "UI/WebPages.h"
+#include "Utils/Artwork.h"
 #include "Utils/Logger.h"
 
-#include <QPainter>
-#include <QPainterPath>
+#include <QPixmap>
 #include <QUrl>
 
 #include <algorithm>
@@ -12,6 +12,8 @@
 namespace grabwire {
 
 namespace {
+
+static_assert(TTrayIcon::FrameCount == TrayFrameCount, "the tray shows every frame of its artwork");
 
 constexpr int kTickMs = 100;
 // How long a balloon stays when the user does not close it.
@@ -31,58 +33,15 @@ QSystemTrayIcon::MessageIcon BalloonIcon(int AFlags)
     }
 }
 
-// One picture of the icon at ASize pixels: the cloud; the frames raise its arrow step by step
-// through it, from 5 below to 5 above.
-QPixmap DrawFrame(int AFrame, int ASize)
-{
-    QPixmap pixmap(ASize, ASize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.scale(ASize / 32.0, ASize / 32.0);
-    PaintCloud(painter, AFrame == 0 ? QColor(0x2f, 0x86, 0xd8) : QColor(0x3f, 0xa9, 0x4a),
-               AFrame == 0 ? 0 : AFrame - 6);
-    return pixmap;
-}
-
 } // namespace
-
-void PaintCloud(QPainter& APainter, const QColor& AFill, double ALift)
-{
-    APainter.save();
-    APainter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath cloud;
-    cloud.addEllipse(QRectF(2, 12, 14, 14));
-    cloud.addEllipse(QRectF(8, 5, 17, 17));
-    cloud.addEllipse(QRectF(17, 11, 13, 13));
-    cloud.addRoundedRect(QRectF(8, 16, 16, 10), 3, 3);
-    cloud = cloud.simplified();
-    APainter.setPen(QPen(QColor(0x10, 0x4a, 0x8c), 1.5));
-    APainter.setBrush(AFill);
-    APainter.drawPath(cloud);
-
-    APainter.setClipPath(cloud);
-    APainter.translate(0, -ALift);
-    QPainterPath arrow;
-    arrow.moveTo(16, 8);
-    arrow.lineTo(22, 15);
-    arrow.lineTo(18.5, 15);
-    arrow.lineTo(18.5, 23);
-    arrow.lineTo(13.5, 23);
-    arrow.lineTo(13.5, 15);
-    arrow.lineTo(10, 15);
-    arrow.closeSubpath();
-    APainter.setPen(Qt::NoPen);
-    APainter.setBrush(Qt::white);
-    APainter.drawPath(arrow);
-    APainter.restore();
-}
 
 QIcon TrayIconFrame(int AFrame)
 {
-    // Notification areas show 16 to 32 pixels (more on dense screens, which scale the largest).
+    // Notification areas show 16 to 32 pixels, twice that on dense screens; each size is drawn
+    // from the source, so the small ones stay sharp.
     QIcon icon;
-    for (const int size : {16, 22, 24, 32}) {
-        icon.addPixmap(DrawFrame(AFrame, size));
+    for (const int size : {16, 22, 24, 32, 48, 64}) {
+        icon.addPixmap(QPixmap::fromImage(TrayFrameImage(AFrame, size)));
     }
     return icon;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QPainter>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -86,9 +85,5 @@ private:
 
 // The tray picture: 0 the idle cloud, 1 to 11 the frames of its upload arrow.
 QIcon TrayIconFrame(int AFrame);
-
-// The program's cloud with its upload arrow, on a 32 x 32 grid (scale the painter for other
-// sizes), the arrow raised by ALift.
-void PaintCloud(QPainter& APainter, const QColor& AFill, double ALift);
 
 } // namespace grabwire

@@ -1,7 +1,7 @@
 #include "UI/UpdateForm.h"
 
 #include "Logic/ServiceQueries.h"
-#include "UI/TrayIcon.h"
+#include "Utils/Artwork.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
@@ -9,9 +9,9 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QWindow>
 
@@ -27,12 +27,8 @@ constexpr int kLogoSize = 64;
 
 QPixmap LogoPicture()
 {
-    QPixmap picture(kLogoSize, kLogoSize);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.scale(kLogoSize / 32.0, kLogoSize / 32.0);
-    PaintCloud(painter, QColor(0x2f, 0x86, 0xd8), 0);
-    return picture;
+    return ArtworkPixmap(TArtwork::AppIcon, QSize(kLogoSize, kLogoSize),
+                         qGuiApp->devicePixelRatio());
 }
 
 QFont ArialFont(int APixelSize, bool ABold)

@@ -5,6 +5,7 @@
 #include "Classes/LegacySettingsImport.h"
 #include "Classes/Localizer.h"
 #include "Logic/AppThreads.h"
+#include "Logic/CommandAsker.h"
 #include "Logic/CommandLine.h"
 #include "Logic/CommandRunner.h"
 #include "Logic/Engine.h"
@@ -39,15 +40,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QTimer>
-#include <QUuid>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 using namespace grabwire;
 
@@ -57,13 +54,6 @@ const QString kAppTitle = QStringLiteral("Grabwire");
 constexpr int64_t kLogSizeLimit = 1073741824;
 // How long a second instance waits for the running one to take its arguments.
 constexpr int kForwardTimeoutMs = 800;
-// How long a command waits for the instance it started to listen.
-constexpr auto kStartTimeout = std::chrono::seconds(30);
-constexpr auto kStartPoll = std::chrono::milliseconds(100);
-// Exit statuses of a command.
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 3;
 
 // The arguments as given; a name that is not valid UTF-8 is reached through a link of a name
 // that is.
@@ -127,71 +117,20 @@ bool StartInstance()
     return process.startDetached();
 }
 
-// What the waiting command prints and returns for the instance's answer.
-int ReportAnswer(const TInstanceAnswer& AAnswer)
+// A command of the command line, handed to the running instance (started when none runs).
+int RunCommandLine(const TCommandLine& ACommand)
 {
-    switch (AAnswer.Kind) {
-    case TInstanceAnswer::akLink:
-        std::printf("%s\n", qPrintable(AAnswer.Text));
-        std::fflush(stdout);
-        return 0;
-    case TInstanceAnswer::akCancelled:
-        std::fprintf(stderr, "grabwire: cancelled: %s\n", qPrintable(AAnswer.Text));
-        return kExitCancelled;
-    case TInstanceAnswer::akFailed:
-        std::fprintf(stderr, "grabwire: failed: %s\n", qPrintable(AAnswer.Text));
-        return kExitFailed;
-    default:
-        std::fprintf(stderr, "grabwire: Grabwire ended before the command did\n");
-        return kExitFailed;
-    }
-}
-
-// A command of the command line: handed to the running instance, which is started when none
-// runs; with --print-link, the link (or why there is none) is waited for.
-int HandOnCommand(TCommandLine ACommand)
-{
-    QStringList files;
-    for (const QString& file : ACommand.Files) {
-        const QFileInfo path(file);
-        if (file.isEmpty() || !path.exists()) {
-            std::fprintf(stderr, "grabwire: no such file or folder: \"%s\"\n", qPrintable(file));
-            return kExitUsage;
-        }
-        files.append(path.absoluteFilePath());
-    }
-    ACommand.Files = files;
-    const QString token
-        = ACommand.PrintLink ? QUuid::createUuid().toString(QUuid::WithoutBraces) : QString();
-    if (!WriteForwardedLines(ForwardedCommandLines(ACommand, token))) {
-        return kExitFailed;
-    }
-    const QString socket = InstanceSocketName(kAppTitle);
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    bool started = false;
-    for (;;) {
-        if (ACommand.PrintLink) {
-            const TInstanceAnswer answer = SendAndAwaitAnswer(socket, token, kForwardTimeoutMs);
-            if (answer.Kind != TInstanceAnswer::akNoInstance
-                && answer.Kind != TInstanceAnswer::akNotTaken) {
-                return ReportAnswer(answer);
-            }
-        } else if (SendToRunningInstance(socket, kForwardTimeoutMs)) {
-            return 0;
-        }
-        if (!started) {
-            if (!StartInstance()) {
-                std::fprintf(stderr, "grabwire: Grabwire cannot be started\n");
-                return kExitFailed;
-            }
-            started = true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "grabwire: Grabwire did not take the command\n");
-            return kExitFailed;
-        }
-        std::this_thread::sleep_for(kStartPoll);
-    }
+    MakePrivateFolder(ProgramDataFolder());
+    MakePrivateFolder(ProgramTempFolder());
+    TAskerPlaces places;
+    places.SocketName = InstanceSocketName(kAppTitle);
+    places.ForwardFile = SendToFileName(ProgramTempFolder());
+    places.TakeTimeoutMs = kForwardTimeoutMs;
+    places.StartInstance = &StartInstance;
+    const TAskerResult result = HandOnCommand(ACommand, places);
+    std::fputs(result.Output.toLocal8Bit().constData(), stdout);
+    std::fputs(result.Error.toLocal8Bit().constData(), stderr);
+    return result.ExitCode;
 }
 
 // Creates the operation threads and the engine, which takes them over.
@@ -421,12 +360,12 @@ int main(int argc, char** argv)
         return 0;
     case TCommandVerb::cvError:
         std::fprintf(stderr, "grabwire: %s\nTry \"grabwire --help\".\n", qPrintable(command.Error));
-        return kExitUsage;
+        return ceUsage;
     case TCommandVerb::cvPlain:
         break;
     default: {
         const QCoreApplication core(argc, argv);
-        return HandOnCommand(command);
+        return RunCommandLine(command);
     }
     }
     const QStringList args = AbsoluteWhereExisting(command.Files);

@@ -3,6 +3,7 @@
 // here, on a real socket), run by the engine against the service stand-in, and answered to that
 // process alone.
 
+#include "Logic/CommandAsker.h"
 #include "Logic/CommandRunner.h"
 #include "Logic/Engine.h"
 #include "Logic/ForwardedArguments.h"
@@ -425,6 +426,125 @@ TEST_F(CommandAnswerTest, TheAsker_Should_LearnThatTheInstanceEnded)
     const std::optional<TInstanceAnswer> answer = asker.Wait();
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->Kind, TInstanceAnswer::akInstanceGone);
+}
+
+// The command line process's side, with the instance of the fixture or one it has to start.
+class CommandAskerTest : public CommandAnswerTest {
+protected:
+    // Runs HandOnCommand on a thread (it blocks as the process does) and waits for its result.
+    std::optional<TAskerResult> Ask(const QStringList& AArgs, const TAskerPlaces& APlaces)
+    {
+        const TCommandLine command = ParseCommandLine(AArgs);
+        EXPECT_TRUE(command.IsCapture()) << command.Error.toStdString();
+        std::optional<TAskerResult> result;
+        std::atomic<bool> done{false};
+        std::thread asker([&] {
+            result = HandOnCommand(command, APlaces);
+            done = true;
+        });
+        const bool ended = test::WaitUntil([&done] { return done.load(); }, 30000);
+        asker.join();
+        return ended ? result : std::nullopt;
+    }
+    TAskerPlaces Places()
+    {
+        TAskerPlaces places;
+        places.SocketName = FSocket;
+        places.ForwardFile = FFile;
+        return places;
+    }
+};
+
+// A link is printed and the status is 0; a cancelled capture says why on the error output and
+// ends with 3.
+TEST_F(CommandAskerTest, TheLinkOrTheReason_Should_BePrinted_WithTheirStatus)
+{
+    std::optional<TAskerResult> result
+        = Ask({QStringLiteral("--files"), WriteFile(QStringLiteral("a.txt"), "a"),
+               QStringLiteral("--print-link")},
+              Places());
+    ASSERT_TRUE(result) << Log().toStdString();
+    EXPECT_EQ(result->ExitCode, ceDone) << result->Error.toStdString();
+    EXPECT_TRUE(result->Output.startsWith(FStub->URL(QStringLiteral("/f/"))));
+    EXPECT_TRUE(result->Output.endsWith(u'\n'));
+    EXPECT_EQ(result->Output.count(u'\n'), 1);
+    EXPECT_TRUE(result->Error.isEmpty());
+
+    FScreen->FCaptured = false;
+    result = Ask({QStringLiteral("--region"), QStringLiteral("--print-link")}, Places());
+    ASSERT_TRUE(result) << Log().toStdString();
+    EXPECT_EQ(result->ExitCode, ceCancelled);
+    EXPECT_TRUE(result->Output.isEmpty());
+    EXPECT_TRUE(result->Error.startsWith(QStringLiteral("grabwire: cancelled: the capture ended")))
+        << result->Error.toStdString();
+}
+
+// No instance listens: the asker starts one (here: the test listens when asked to start) and
+// hands the command to it, with and without waiting for the link.
+TEST_F(CommandAskerTest, WithoutAnInstance_TheCommand_Should_StartOne_AndGoToIt)
+{
+    for (const bool printLink : {true, false}) {
+        const QString socket = FFolder.filePath(printLink ? QStringLiteral("late1.sock")
+                                                          : QStringLiteral("late2.sock"));
+        TInstanceServer late;
+        QObject::connect(&late, &TInstanceServer::SendToProcess, [this, &late] {
+            RunForwardedCommands(*FEngine,
+                                 ClassifyForwardedArguments(TakeForwardedArguments(FFile)).Commands,
+                                 &late);
+        });
+        std::atomic<int> starts{0};
+        TAskerPlaces places = Places();
+        places.SocketName = socket;
+        places.StartInstance = [&starts] {
+            ++starts;
+            return true;
+        };
+        QTimer listen;
+        QObject::connect(&listen, &QTimer::timeout, [&] {
+            if (starts > 0 && !late.Listen(socket)) {
+                ADD_FAILURE() << "cannot listen";
+            }
+            if (starts > 0) {
+                listen.stop();
+            }
+        });
+        listen.start(10);
+        QStringList args{QStringLiteral("--files"), WriteFile(QStringLiteral("b.txt"), "b")};
+        if (printLink) {
+            args.append(QStringLiteral("--print-link"));
+        } else {
+            args.append(QStringLiteral("--upload"));
+        }
+        const std::optional<TAskerResult> result = Ask(args, places);
+        ASSERT_TRUE(result) << Log().toStdString();
+        EXPECT_EQ(result->ExitCode, ceDone) << result->Error.toStdString();
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(result->Output.isEmpty(), !printLink) << result->Output.toStdString();
+    }
+    // Both commands were run: two uploads.
+    EXPECT_TRUE(test::WaitUntil(
+        [this] { return FStub->Control(QStringLiteral("/_stub/uploads")).array().size() == 2; },
+        20000));
+}
+
+// What the asker cannot do ends it with a message: a missing path (a usage error, nothing
+// handed on), a program that cannot be started.
+TEST_F(CommandAskerTest, Failures_Should_EndTheAsker_WithAMessage)
+{
+    TAskerPlaces places = Places();
+    places.SocketName = FFolder.filePath(QStringLiteral("nobody.sock"));
+    places.StartInstance = [] { return false; };
+    std::optional<TAskerResult> result
+        = Ask({QStringLiteral("--files"), FFolder.filePath(QStringLiteral("missing.png"))}, places);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->ExitCode, ceUsage);
+    EXPECT_TRUE(result->Error.contains(QStringLiteral("no such file or folder")));
+    EXPECT_FALSE(QFile::exists(FFile));
+
+    result = Ask({QStringLiteral("--region")}, places);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->ExitCode, ceFailed);
+    EXPECT_EQ(result->Error, QStringLiteral("grabwire: Grabwire cannot be started\n"));
 }
 
 } // namespace

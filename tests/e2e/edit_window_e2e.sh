@@ -47,8 +47,9 @@ capture_to_edit_window() {
     py=$((wy + (wh + 55 - 85) / 2))
 }
 
-# The tool buttons of the title bar, left to right, as "x" centres: runs of button faces on the
-# blue bar, found in a screenshot.
+# The tool buttons of the title bar, left to right, as "x" centres: the buttons are flat on the
+# blue bar, so each shows as a run of columns with its icon's (or pressed face's) pixels in the
+# bar's middle band; runs closer than 7 pixels are one button, and the wide caption is none.
 tool_buttons() {
     import -window root "$root/shot.png"
     convert "$root/shot.png" -depth 8 rgb:- | python3 -c '
@@ -63,15 +64,15 @@ def blue(p):
 # The title bar starts at the first blue row down the middle of the window.
 cx = wx + ww // 2
 top = next(y for y in range(wy, wy + wh) if blue(px(cx, y)))
-y = top + 27
-runs, start = [], None
-for x in range(wx, wx + ww):
-    if not blue(px(x, y)):
-        start = x if start is None else start
-    elif start is not None:
-        if 24 <= x - start <= 52:
-            runs.append((start + x) // 2)
-        start = None
+band = range(top + 17, top + 38)
+inked = [x for x in range(wx, wx + ww) if any(not blue(px(x, y)) for y in band)]
+groups = []
+for x in inked:
+    if groups and x - groups[-1][1] < 7:
+        groups[-1][1] = x
+    else:
+        groups.append([x, x])
+runs = [(a + b) // 2 for a, b in groups if 8 <= b - a + 1 <= 52]
 print(" ".join(str(r) for r in runs), top + 27)
 ' "$wx" "$wy" "$ww" "$wh" 1280
 }

@@ -1,6 +1,6 @@
 // The forwarded-arguments file "SendtTo.txt" as the running instance takes it: read and
-// removed, split into lines, the lines sorted into files and sign-in keys. Lines written by
-// another instance must come back as they were written.
+// removed, split into lines, the lines sorted into files, sign-in keys and the commands of the
+// command line. Lines written by another instance must come back as they were written.
 
 #include "FuzzSupport.h"
 #include "Logic/ForwardedArguments.h"

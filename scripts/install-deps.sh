@@ -15,6 +15,10 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool xclip openbox trayer x11-utils xcompmgr fonts-dejavu-core
+    # Wayland: Qt's platform plugin and D-Bus, and the headless test session (sway, the desktop
+    # portal with its wlr backend and grim, the keyboard and clipboard tools)
+    qt6-wayland dbus sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+    pipewire grim wtype wl-clipboard
     # archiver, service stand-in and test proxy
     p7zip-full python3 python3-pyftpdlib python3-qrcode tinyproxy curl
     # the SFTP and FTPS servers of the transfer tests (sshd, pyftpdlib over TLS)

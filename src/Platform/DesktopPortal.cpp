@@ -114,7 +114,12 @@ TPortalAnswer CallPortalRequest(const QString& AInterface, const QString& AMetho
                                     QDBusServiceWatcher::WatchForUnregistration);
         QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &loop,
                          &QEventLoop::quit);
-        QTimer::singleShot(kRequestLimitMs, &loop, &QEventLoop::quit);
+        // A timer of our own, not a single shot of Qt's: this code may run in the capture library,
+        // and a connection Qt deletes later would call into it after it is unloaded.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(kRequestLimitMs);
         loop.exec();
     }
     bus.disconnect(kPortalService, requestPath, requestInterface, QStringLiteral("Response"),

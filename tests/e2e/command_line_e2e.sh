@@ -3,6 +3,7 @@
 #   - "grabwire --region --upload --print-link" over a known background, the region dragged and
 #     taken with Enter as the user does: the link is printed, the clipboard holds it and the
 #     stand-in received exactly the selected pixels;
+#   - "grabwire --window --print-link": the window clicked next is uploaded, its link printed;
 #   - with no instance running, "grabwire --region --print-link" starts one, and Esc in the
 #     overlay ends the command with a non-zero status and the reason on its error output;
 #   - usage errors end with status 2 and hand nothing on.
@@ -101,6 +102,27 @@ done
 kill -0 "$running" || fail "the program ended"
 echo "ok: --region --upload --print-link printed $link, the clipboard holds it, the pixels are the screen's"
 
+# The window verb: the window clicked next is uploaded and its link printed.
+xmessage -geometry +500+400 -title "Another program" "Some work" >/dev/null 2>&1 &
+pids+=($!)
+wait_window "Another program" >/dev/null
+"$program" --window --print-link >"$root/link" 2>"$root/errors" &
+command=$!
+pids+=("$command")
+wait_log_count "Click the window you want to capture." 1
+xdotool mousemove 540 430 click 1
+status=0
+wait "$command" || status=$?
+[ "$status" = 0 ] || fail "the window command ended with $status: $(cat "$root/errors")"
+window_link=$(cat "$root/link")
+case "$window_link" in "http://$GRABWIRE_SERVICE_HOST/f/"*) ;; *) fail "no link printed: \"$window_link\"" ;; esac
+[ "$window_link" != "$link" ] || fail "the window command printed the region's link"
+curl -sf -o "$root/window.bin" "http://$GRABWIRE_SERVICE_HOST/f/${window_link##*/}" \
+    || fail "cannot fetch $window_link"
+identify "$root/window.bin" >/dev/null || fail "the window's upload is no picture"
+[ "$(upload_count)" = 2 ] || fail "$(upload_count) uploads, expected two"
+echo "ok: --window --print-link printed $window_link for the clicked window"
+
 # 2. No instance: the command starts one; Esc in its overlay cancels the command.
 kill -TERM "$running"
 wait "$running" || fail "the program ended with $? after SIGTERM"
@@ -118,6 +140,6 @@ wait "$command" || status=$?
 [ "$status" = 3 ] || fail "the cancelled command ended with $status, not 3"
 grep -q "cancelled" "$root/errors" || fail "no reason on the error output: $(cat "$root/errors")"
 [ ! -s "$root/link" ] || fail "a link was printed: $(cat "$root/link")"
-[ "$(upload_count)" = 1 ] || fail "the cancelled capture uploaded something"
+[ "$(upload_count)" = 2 ] || fail "the cancelled capture uploaded something"
 echo "ok: the command started the program; Esc ended it with 3: $(cat "$root/errors")"
 echo "PASS"

@@ -4,11 +4,14 @@
 
 #include <QCursor>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
+#include <QWindow>
 
 namespace grabwire {
 
@@ -133,8 +136,14 @@ TCaptureOverlay::TCaptureOverlay(TScreenSnapshot ASnapshot, const QList<QRect>& 
 
 TCaptureAction TCaptureOverlay::Exec()
 {
-    // A Wayland client cannot place its window: full screen puts it over the screen instead.
+    // A Wayland client cannot place its window: full screen puts it over the screen instead, the
+    // one where the desktop's coordinates begin, as the painting and the pointer assume.
     if (QtOnWayland()) {
+        create();
+        if (QScreen* first = QGuiApplication::screenAt(FBounds.topLeft());
+            first != nullptr && windowHandle() != nullptr) {
+            windowHandle()->setScreen(first);
+        }
         showFullScreen();
     } else {
         show();

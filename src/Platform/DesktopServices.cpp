@@ -113,6 +113,11 @@ void TScreenServices::SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString&
     if (QtOnWayland()) {
         QString error;
         QImage picture = PortalScreenshot(true, error);
+        if (picture.isNull() && error != QLatin1String("cancelled")) {
+            // A portal without a dialog of its own (wlroots) may refuse the interactive request:
+            // the whole desktop is what it can give.
+            picture = PortalScreenshot(false, error);
+        }
         if (picture.isNull()) {
             // Nothing rather than a black picture.
             VxLog(QStringLiteral(" SnapShotWindow : the desktop gave no picture: %s"), {error});

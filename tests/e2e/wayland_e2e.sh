@@ -223,7 +223,25 @@ sys.exit(0 if found else 1)' "$@"
     close_links_window
     echo "two outputs: $link"
 
-    # 3. Without the portal: the command says why and ends; nothing is uploaded, nothing crashed.
+    # 3. The window command: no client may watch clicks here, so the desktop's screenshot dialog
+    # picks (the wlr portal has none and gives the whole desktop, 1200 x 600 at scale 2), and the
+    # user learns why, once.
+    "$program" --window --upload --print-link >"$root/link" 2>"$root/errors" &
+    command_pid=$!
+    wait "$command_pid" || fail "the window command ended with $?: $(cat "$root/errors")"
+    link=$(cat "$root/link")
+    code="${link##*/}"
+    curl -sf -o "$root/upload.bin" "http://$GRABWIRE_SERVICE_HOST/f/$code" || fail "cannot fetch $link"
+    [ "$(identify -format '%wx%h' "$root/upload.bin")" = 2400x1200 ] \
+        || fail "the window command's picture is $(identify -format '%wx%h' "$root/upload.bin")"
+    convert "$root/upload.bin" -crop 800x600+1600+0 -depth 8 "rgb:$root/upload.rgb"
+    cmp -s "$root/upload.rgb" "$root/fine.rgb" || fail "the window command's picture is not the desktop's"
+    [ "$(log_count "Notice: On Wayland Grabwire cannot pick a window")" = 1 ] \
+        || fail "the window pick was not explained once"
+    close_links_window
+    echo "window command: $link"
+
+    # 4. Without the portal: the command says why and ends; nothing is uploaded, nothing crashed.
     # The portal is stopped and its backends taken away: the bus starts it again on demand, but
     # then without a Screenshot interface, as on a desktop that has no backend for it.
     kill "$portal"

@@ -551,7 +551,8 @@ QImage TEditImageForm::FlattenedPicture()
 
 void TEditImageForm::UpdateSizePreview()
 {
-    const QImage picture = FEditor.GetAsBitmap();
+    // Only the size is read here: the flattened picture is made on the encoder's thread.
+    const QImage& picture = FEditor.Bitmap();
     if (picture.isNull()) {
         // A result still on its way is for a picture no longer there.
         FSizePreview.Request(QImage(), 0, QString(), 0);
@@ -561,7 +562,8 @@ void TEditImageForm::UpdateSizePreview()
     lblImageInfo.setText(QStringLiteral(" \u00b7  %1x%2 px  \u00b7  \u2026")
                              .arg(picture.width())
                              .arg(picture.height()));
-    FSizePreview.Request(picture, std::max(0, cmbQuality.currentIndex()), Config().GetPathTemp(),
+    FSizePreview.Request([this] { return FEditor.GetAsBitmapLater(); },
+                         std::max(0, cmbQuality.currentIndex()), Config().GetPathTemp(),
                          JpegQualityOf(Config().GetUploadQuality()));
 }
 

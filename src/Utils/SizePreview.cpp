@@ -2,11 +2,13 @@
 
 #include "Utils/BitmapFiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <exception>
+#include <utility>
 
 namespace grabwire {
 
@@ -36,32 +38,64 @@ TSizePreview::TSizePreview(QObject* AParent)
 
 TSizePreview::~TSizePreview()
 {
-    // Waiting encodings need not run any more.
+    // A waiting encoding need not run any more, nor the running one deliver.
     ++FGeneration;
-    FPool.clear();
+    FWaiting.reset();
     FPool.waitForDone();
+}
+
+uint64_t TSizePreview::Request(std::function<TPictureJob()> ASnapshot, int AFormat,
+                               const QString& AFolder, int AJpegQuality)
+{
+    TRequest request{++FGeneration, std::move(ASnapshot), AFormat, AFolder, AJpegQuality};
+    const uint64_t generation = request.Generation;
+    if (FRunning) {
+        // A request that waits behind the running one is replaced, not queued after it.
+        FWaiting = std::move(request);
+    } else {
+        Start(request);
+    }
+    return generation;
 }
 
 uint64_t TSizePreview::Request(const QImage& APicture, int AFormat, const QString& AFolder,
                                int AJpegQuality)
 {
-    const uint64_t generation = ++FGeneration;
-    // A request that waits behind the running one is replaced, not queued after it.
-    FPool.clear();
-    FPool.start([this, generation, picture = APicture, AFormat, folder = AFolder, AJpegQuality] {
-        if (generation != FGeneration) {
-            return;
-        }
-        // The encoders take what the window leaves over (on Linux the idle class, which the
-        // encoder's own helper thread inherits): with two cores they would otherwise crowd out
-        // the main thread the user is drawing on.
-        QThread::currentThread()->setPriority(QThread::IdlePriority);
-        TSizePreviewResult result = MeasureEncodedSize(picture, AFormat, folder, AJpegQuality);
+    return Request([APicture] { return TPictureJob([APicture] { return APicture; }); }, AFormat,
+                   AFolder, AJpegQuality);
+}
+
+void TSizePreview::Start(const TRequest& ARequest)
+{
+    FRunning = true;
+    FPool.start([this, generation = ARequest.Generation, job = ARequest.Snapshot(),
+                 format = ARequest.Format, folder = ARequest.Folder,
+                 quality = ARequest.JpegQuality]() mutable {
+        TSizePreviewResult result;
         result.Generation = generation;
+        if (generation == FGeneration) {
+            // The encoders take what the window leaves over (on Linux the idle class, which the
+            // encoder's own helper thread inherits): with two cores they would otherwise crowd
+            // out the main thread the user is drawing on.
+            QThread::currentThread()->setPriority(QThread::IdlePriority);
+            const QImage picture = std::exchange(job, TPictureJob())();
+            result = MeasureEncodedSize(picture, format, folder, quality);
+            result.Generation = generation;
+        }
         QMetaObject::invokeMethod(
-            this, [this, result] { Deliver(result); }, Qt::QueuedConnection);
+            this, [this, result] { Finished(result); }, Qt::QueuedConnection);
     });
-    return generation;
+}
+
+void TSizePreview::Finished(const TSizePreviewResult& AResult)
+{
+    FRunning = false;
+    Deliver(AResult);
+    if (FWaiting) {
+        TRequest next = std::move(*FWaiting);
+        FWaiting.reset();
+        Start(next);
+    }
 }
 
 bool TSizePreview::Deliver(const TSizePreviewResult& AResult)
@@ -77,7 +111,14 @@ bool TSizePreview::Deliver(const TSizePreviewResult& AResult)
 
 void TSizePreview::WaitForIdle()
 {
-    FPool.waitForDone();
+    // The end of each encoding, posted to this object, starts the one that waited.
+    while (true) {
+        FPool.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        if (!FRunning && !FWaiting) {
+            return;
+        }
+    }
 }
 
 } // namespace grabwire

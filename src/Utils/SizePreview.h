@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace grabwire {
 
@@ -22,6 +23,9 @@ struct TSizePreviewResult {
     QString Error;
 };
 
+// Makes a picture on the worker thread.
+using TPictureJob = std::function<QImage()>;
+
 // Encodes pictures for their file size on a worker thread, so an edit never waits for the
 // encoder. Each request gets the next generation; only the latest counts: a request still
 // waiting when a newer one comes is skipped, and a result that arrives after a newer request
@@ -33,8 +37,13 @@ public:
     explicit TSizePreview(QObject* AParent = nullptr);
     ~TSizePreview() override;
 
-    // Starts the encoding of a copy of APicture (shared, not copied: QImage is implicitly
-    // shared). Returns the request's generation.
+    // Encodes the picture the job that ASnapshot returns makes on the worker. ASnapshot runs on
+    // this thread, at once when no encoding runs, else when the running one ends: so at most one
+    // picture is held for the worker, and a picture the caller goes on changing is never shared
+    // long enough to be copied on its account. Returns the request's generation.
+    uint64_t Request(std::function<TPictureJob()> ASnapshot, int AFormat, const QString& AFolder,
+                     int AJpegQuality);
+    // Encodes APicture (shared, not copied: QImage is implicitly shared).
     uint64_t Request(const QImage& APicture, int AFormat, const QString& AFolder, int AJpegQuality);
     // Hands the result to OnResult when its generation is still the latest; false when dropped.
     bool Deliver(const TSizePreviewResult& AResult);
@@ -45,7 +54,21 @@ public:
     std::function<void(const TSizePreviewResult&)> OnResult;
 
 private:
+    struct TRequest {
+        uint64_t Generation = 0;
+        std::function<TPictureJob()> Snapshot;
+        int Format = 0;
+        QString Folder;
+        int JpegQuality = 0;
+    };
+
+    void Start(const TRequest& ARequest);
+    void Finished(const TSizePreviewResult& AResult);
+
     std::atomic<uint64_t> FGeneration{0};
+    // Both on this object's thread only.
+    bool FRunning = false;
+    std::optional<TRequest> FWaiting;
     // Last: it is destroyed first and waits for the running encoding, which posts to this.
     QThreadPool FPool;
 };

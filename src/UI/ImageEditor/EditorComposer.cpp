@@ -1,7 +1,11 @@
 #include "UI/ImageEditor/EditorComposer.h"
 
+#include "UI/ImageEditor/EditorHost.h"
+#include "UI/ImageEditor/GraphicFactory.h"
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace grabwire {
 
@@ -47,6 +51,58 @@ void CopyArea(QImage& ATarget, const QImage& ASource, const QRect& AArea)
         std::memcpy(ATarget.scanLine(y) + offset, ASource.constScanLine(y) + offset, rowBytes);
     }
 }
+
+// The editor as the copied objects saw it when they were copied: they may paint on another thread
+// while the real editor goes on.
+class TFrozenHost final : public IEditorHost {
+public:
+    explicit TFrozenHost(const IEditorHost& AHost)
+        : FScale(AHost.GetScale())
+        , FColor(AHost.GetToolColor())
+        , FSize(AHost.GetToolSize())
+        , FImageSize(AHost.GetImageSize())
+    {
+    }
+
+    float GetScale() const override { return FScale; }
+    TPoint BitmapToClient(const TPoint& APoint, bool ADoFloor) const override
+    {
+        return ADoFloor ? APoint : APoint + TPoint(1, 1);
+    }
+    TAlphaColor GetToolColor() const override { return FColor; }
+    uint8_t GetToolSize() const override { return FSize; }
+    QSize GetImageSize() const override { return FImageSize; }
+    Qt::KeyboardModifiers GetModifiers() const override { return {}; }
+    void Invalidate() override { }
+
+private:
+    float FScale;
+    TAlphaColor FColor;
+    uint8_t FSize;
+    QSize FImageSize;
+};
+
+// Copies of objects to be painted elsewhere, with the host they were copied under.
+struct TObjectCopies {
+    std::unique_ptr<TFrozenHost> Host;
+    std::vector<std::unique_ptr<TGraphicObj>> Objects;
+
+    void Add(const TGraphicObj& AObject)
+    {
+        if (!AObject.Completed()) {
+            return;
+        }
+        if (!Host && AObject.Parent() != nullptr) {
+            Host = std::make_unique<TFrozenHost>(*AObject.Parent());
+        }
+        std::unique_ptr<TGraphicObj> copy = CloneGraphicObj(AObject);
+        if (copy) {
+            copy->SetParent(Host.get());
+            copy->SetCompleted(true);
+            Objects.push_back(std::move(copy));
+        }
+    }
+};
 
 } // namespace
 
@@ -207,6 +263,38 @@ QImage TEditorComposer::Flatten(const QImage& AImage, const TGraphicObjectList& 
         return false;
     });
     return result;
+}
+
+std::function<QImage()> TEditorComposer::FlattenLater(const QImage& AImage,
+                                                      const TGraphicObjectList& AObjects)
+{
+    auto copies = std::make_shared<TObjectCopies>();
+    QImage base = AImage;
+    bool kept = false;
+    if (FCaching && FBelowValid && AImage.cacheKey() == FImageKey) {
+        const TGraphicObj* last = AObjects.Count() > 0 ? AObjects[AObjects.Count() - 1] : nullptr;
+        if (FBelowKey == BelowKey(AObjects, nullptr)) {
+            kept = true;
+        } else if (last && FBelowKey == BelowKey(AObjects, last)) {
+            kept = true;
+            copies->Add(*last);
+        }
+    }
+    if (kept) {
+        base = FBelow;
+    } else {
+        AObjects.ForEach([&](TGraphicObj* AObject) {
+            copies->Add(*AObject);
+            return false;
+        });
+    }
+    return [base = std::move(base), copies = std::move(copies), kept] {
+        QImage result = kept ? base.copy() : EditorCopy(base);
+        for (const auto& object : copies->Objects) {
+            object->Paint(result);
+        }
+        return result;
+    };
 }
 
 } // namespace grabwire

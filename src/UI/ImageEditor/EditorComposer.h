@@ -7,6 +7,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
                           TGraphicObj* ACurrent, const QRect& AArea = QRect());
     // The flattened picture: the image and every complete object in list order.
     QImage Flatten(const QImage& AImage, const TGraphicObjectList& AObjects);
+    // The same picture made later on another thread: what is kept is shared, the objects not yet
+    // in it are copied, so nothing here is copied whole or painted now. The function owns all it
+    // needs and may outlive the objects and this composer.
+    std::function<QImage()> FlattenLater(const QImage& AImage, const TGraphicObjectList& AObjects);
     // Something below the current object changed in a way the composer cannot see (an object's
     // state was changed by a command); the next composition starts afresh.
     void Invalidate();

@@ -165,6 +165,11 @@ QImage TEditorController::GetAsBitmap()
     return FComposer.Flatten(FBitmap, FGraphicObjectList);
 }
 
+std::function<QImage()> TEditorController::GetAsBitmapLater()
+{
+    return FComposer.FlattenLater(FBitmap, FGraphicObjectList);
+}
+
 bool TEditorController::CropGuide(TPoint& APoint) const
 {
     if (FGraphic != gtCrop || FGraphicObject || FBitmap.isNull()) {
@@ -579,12 +584,20 @@ void TEditorController::StepHistory(THistoryStep AStep)
         return;
     }
     const QSize before = FBitmap.size();
+    // Taking an added object back, or bringing it back, moves that very object off or onto the
+    // top of the list, which the kept composition notices by itself. Any other step may change
+    // objects or the picture in place, so everything is composed afresh.
+    const int32_t record = AStep == &UndoLast ? FHistory.Position() : FHistory.Position() + 1;
+    const bool addition = record >= 0 && record < FHistory.Count()
+        && FHistory.Items(record)->Action() == haObjectAdd;
     if (AStep(FHistory, FGraphicObjectList, FBitmap, FGraphicObject)) {
         if (FBitmap.size() != before) {
             ImageChanged();
         }
         DiscardRegions();
-        FComposer.Invalidate();
+        if (!addition) {
+            FComposer.Invalidate();
+        }
         ObjectListChanged();
         Repaint();
     }

@@ -99,6 +99,8 @@ public:
     // The part of the picture that the control shows.
     QRect VisibleArea() const;
     QImage GetAsBitmap();
+    // The same picture, made by the returned function on any thread (see TEditorComposer).
+    std::function<QImage()> GetAsBitmapLater();
     TEditorComposer& Composer() { return FComposer; }
     // The crop guide position: the image point of the last mouse position, when inside.
     bool CropGuide(TPoint& APoint) const;

@@ -101,6 +101,7 @@ public:
     virtual const char* ClassName() const = 0;
 
     IEditorHost* Parent() const { return FParent; }
+    void SetParent(IEditorHost* AParent) { FParent = AParent; }
     TPointList& PointList() { return FPointList; }
     const TPointList& PointList() const { return FPointList; }
     TPoint LastPoint() const { return FLastPoint; }

@@ -70,6 +70,7 @@ public:
         FController->ScrollImage(HNewPos, VNewPos, AHorz, AVert);
     }
     QImage GetAsBitmap() { return FController->GetAsBitmap(); }
+    std::function<QImage()> GetAsBitmapLater() { return FController->GetAsBitmapLater(); }
     void CancelMouseOperations() { }
     void ProcessKeyDown(uint16_t& AKey, QChar& AKeyChar, Qt::KeyboardModifiers AShift)
     {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <thread>
 
 namespace grabwire {
 namespace {
@@ -109,6 +111,48 @@ TEST(EditorComposer, ObjectsDrawnOneAfterAnother_Should_ComposeAsAFreshCompositi
             << "object " << i;
     }
     ASSERT_EQ(cached.Flatten(picture, objects), plain.Flatten(picture, objects));
+}
+
+// The size preview's picture is made on the encoder's thread from what the composer hands over:
+// the kept composition and copies of the objects above it, or copies of all of them.
+TEST(EditorComposer, FlattenLater_Should_GiveTheFlattenedPicture_WhateverTheEditorDoesMeanwhile)
+{
+    test::TTestHost host;
+    host.ImageSize = QSize(240, 160);
+    const QImage picture = BusyPicture(240, 160);
+    std::mt19937 random(1215);
+    TGraphicObjectList objects;
+    TEditorComposer cached;
+    TEditorComposer plain;
+    plain.SetCaching(false);
+    for (int i = 0; i < 16; ++i) {
+        TGraphicObj* drawn = objects[objects.Add(RandomObject(random, &host, host.ImageSize))];
+        ReAssignNumbers(objects);
+        drawn->SetSelected(i % 3 == 0);
+        cached.Compose(picture, objects, drawn);
+        const QImage expected = plain.Flatten(picture, objects);
+        std::function<QImage()> kept = cached.FlattenLater(picture, objects);
+        std::function<QImage()> fresh = plain.FlattenLater(picture, objects);
+        // The editor goes on before the worker runs: the new object moves, or goes (an undo),
+        // and the composition is made again.
+        if (i % 4 == 3) {
+            objects.Remove(drawn);
+            ReAssignNumbers(objects);
+        } else {
+            drawn->SetMovePoint(drawn->PointList()[0]);
+            drawn->Translate(drawn->PointList()[0] + TPoint(7, 5));
+        }
+        cached.Compose(picture, objects, nullptr);
+        QImage madeKept;
+        QImage madeFresh;
+        std::thread worker([&] {
+            madeKept = kept();
+            madeFresh = fresh();
+        });
+        worker.join();
+        ASSERT_EQ(madeKept, expected) << "object " << i;
+        ASSERT_EQ(madeFresh, expected) << "object " << i;
+    }
 }
 
 TEST(EditorComposer, BlurCacheFollowsChangesBelow)

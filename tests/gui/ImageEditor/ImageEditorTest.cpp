@@ -449,6 +449,11 @@ TEST(EditorPaint, KeptCompositionFollowsEveryEdit)
     input.Click(TPoint(20, 80));
     input.Click(TPoint(40, 80));
     check("markers");
+    // Additions taken back and brought back keep the composition (nothing is composed afresh).
+    editor->Undo();
+    check("marker taken back");
+    editor->Redo();
+    check("marker brought back");
     c.SelectObject(c.GraphicObjectList().Count() - 2);
     editor->DeleteGraphicObjects(dfSelected);
     check("marker deleted");
@@ -458,6 +463,17 @@ TEST(EditorPaint, KeptCompositionFollowsEveryEdit)
     check("resized");
     editor->Undo();
     check("resize undone");
+    editor->SetGraphic(gtRectangle);
+    input.Drag(TPoint(5, 5), TPoint(60, 40));
+    input.Drag(TPoint(30, 20), TPoint(120, 70));
+    check("two rectangles");
+    editor->Undo();
+    check("second rectangle taken back");
+    editor->Undo();
+    check("first rectangle taken back");
+    editor->Redo();
+    check("first rectangle brought back");
+    EXPECT_EQ(editor->GetAsBitmap(), plain.Flatten(c.Bitmap(), c.GraphicObjectList()));
 }
 
 } // namespace

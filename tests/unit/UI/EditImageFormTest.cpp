@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -533,6 +534,45 @@ TEST(SizePreviewTest, RequestsInARow_Should_DeliverOnlyTheLast_AndTellAWriteFail
         = MeasureEncodedSize(picture, ufJPEG, QStringLiteral("/nonexistent/grabwire"), 90);
     EXPECT_FALSE(failed.Error.isEmpty());
     EXPECT_EQ(failed.Bytes, 0);
+}
+
+// A picture the window keeps changing is taken for the encoder only when the encoder is free, so
+// it is never shared with a waiting encoding (a change would then copy it on the window's thread).
+TEST(SizePreviewTest, ARequestDuringAnEncoding_Should_TakeItsPictureWhenTheEncodingEnds)
+{
+    TSizePreview preview;
+    std::vector<TSizePreviewResult> delivered;
+    preview.OnResult = [&](const TSizePreviewResult& AResult) { delivered.push_back(AResult); };
+    const QString folder = QDir::tempPath();
+    QSemaphore started;
+    QSemaphore release;
+    preview.Request(
+        [&] {
+            return TPictureJob([&] {
+                started.release();
+                release.acquire();
+                return QImage(40, 30, QImage::Format_RGB32);
+            });
+        },
+        ufPNG, folder, 100);
+    started.acquire();
+    std::vector<QSize> taken;
+    for (const QSize size : {QSize(20, 10), QSize(30, 20)}) {
+        preview.Request(
+            [&taken, size] {
+                taken.push_back(size);
+                return TPictureJob([size] { return QImage(size, QImage::Format_RGB32); });
+            },
+            ufPNG, folder, 100);
+    }
+    EXPECT_TRUE(taken.empty());
+    release.release();
+    preview.WaitForIdle();
+    // Only the latest was taken, after the first encoding, and only its result shown.
+    EXPECT_EQ(taken, std::vector<QSize>{QSize(30, 20)});
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].Size, QSize(30, 20));
+    EXPECT_EQ(delivered[0].Generation, preview.Generation());
 }
 
 TEST_F(EditImageFormTest, JpegQuality_Should_FollowTheSetting)

@@ -13,11 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTextEdit>
-#include <QTimer>
+#include <QHash>
+#include <QSaveFile>
 
 namespace grabwire {
 
@@ -101,7 +101,10 @@ void AddFaults(const QWidget& AWidget, qreal AMinimum, QStringList& AFaults)
     }
 }
 
-// Audits each window shortly after it is shown (once its layout has settled).
+// Audits what the user sees: each widget as it is painted, so a label is judged with the text
+// and the place it has on the screen. A widget's faults are those of its latest paint (a text
+// changed just before its layout follows is judged again once it has); the file always holds
+// the shown windows and the faults as they stand.
 class TStyleAuditor final : public QObject {
 public:
     TStyleAuditor(QString AFileName, QObject* AParent)
@@ -112,39 +115,55 @@ public:
 
     bool eventFilter(QObject* AObject, QEvent* AEvent) override
     {
-        if (AEvent->type() == QEvent::Show && AObject->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(AObject);
-            if (widget->isWindow() && !(widget->windowFlags() & Qt::ToolTip)) {
-                QTimer::singleShot(0, this, [this, window = QPointer<QWidget>(widget)] {
-                    if (window && window->isVisible()) {
-                        Write(*window);
-                    }
-                });
+        if (!AObject->isWidgetType()) {
+            return false;
+        }
+        const auto* widget = static_cast<const QWidget*>(AObject);
+        const QWidget* window = widget->window();
+        if (window->windowType() == Qt::ToolTip) {
+            return false;
+        }
+        if (AEvent->type() == QEvent::Show && widget->isWindow()) {
+            FShown.append(QStringLiteral("window %1: shown").arg(ClassOf(*window)));
+            Write();
+        } else if (AEvent->type() == QEvent::Paint && !widget->isWindow()) {
+            QStringList faults;
+            AddFaults(*widget, MinimumFontPointSize(), faults);
+            for (QString& fault : faults) {
+                fault = QStringLiteral("window %1: %2").arg(ClassOf(*window), fault);
+            }
+            QStringList& known = FFaults[widget];
+            if (known != faults) {
+                known = faults;
+                Write();
             }
         }
         return false;
     }
 
 private:
-    void Write(const QWidget& AWindow) const
+    static QString ClassOf(const QWidget& AWidget)
     {
-        QFile file(FFileName);
-        if (!file.open(QIODevice::Append | QIODevice::Text)) {
-            return;
+        return QString::fromLatin1(AWidget.metaObject()->className());
+    }
+
+    void Write() const
+    {
+        QStringList lines = FShown;
+        for (const QStringList& faults : FFaults) {
+            lines += faults;
         }
-        const QString name = QString::fromLatin1(AWindow.metaObject()->className());
-        const QStringList faults = StyleFaults(AWindow);
-        QString text;
-        if (faults.isEmpty()) {
-            text = QStringLiteral("window %1: ok\n").arg(name);
+        QSaveFile file(FFileName);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+            file.commit();
         }
-        for (const QString& fault : faults) {
-            text += QStringLiteral("window %1: %2\n").arg(name, fault);
-        }
-        file.write(text.toUtf8());
     }
 
     QString FFileName;
+    QStringList FShown;
+    // By widget: what its latest paint showed wrong.
+    QHash<const QWidget*, QStringList> FFaults;
 };
 
 } // namespace

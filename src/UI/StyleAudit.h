@@ -12,8 +12,9 @@ namespace grabwire {
 // place. One line per fault, naming the widget by its object path; empty when all is well.
 QStringList StyleFaults(const QWidget& AWindow);
 
-// Writes the faults of every window the program shows, each time it is shown, to AFileName:
-// a line "window NAME: ok" or "window NAME: FAULT" per fault. The screenshot run reads it.
+// Keeps AFileName up to date with a line "window NAME: shown" for every window the program has
+// shown and a line "window NAME: FAULT" for every fault its widgets showed when last painted.
+// The screenshot run reads it.
 void InstallStyleAudit(const QString& AFileName);
 
 } // namespace grabwire

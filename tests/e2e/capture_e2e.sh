@@ -66,6 +66,28 @@ region_case "mousemove 300 300 click 1 key Return" "captured=1 upload=0 copy=0" 
 region_case "$drag key Right key Down key shift+Left key Return" "captured=1 upload=0 copy=0" \
     "$((100 + scale)) $((100 + scale)) $((200 - scale)) 100"
 
+# Ctrl+S: the user names a file in the save dialog; the selection is written there as PNG and
+# the program gets nothing to do.
+rm -f "$shot"
+QT_SCALE_FACTOR="$scale" "$driver" region >"$root/answer" &
+save_pid=$!
+wait_window "Grabwire capture" >/dev/null
+# shellcheck disable=SC2086
+xdotool $drag key ctrl+s
+save_dialog=$(wait_window "Save As")
+xdotool windowactivate --sync "$save_dialog" 2>/dev/null || true
+xdotool type --delay 20 "$root/saved"
+xdotool key Return
+wait "$save_pid" || fail "driver failed for the save"
+[ "$(cat "$root/answer")" = "captured=0 upload=0 copy=0" ] \
+    || fail "answer \"$(cat "$root/answer")\" for the save"
+[ ! -e "$shot" ] || fail "the save also wrote the capture file"
+[ -s "$root/saved.png" ] || fail "no saved.png"
+[ "$(identify -format %m "$root/saved.png")" = PNG ] || fail "saved.png is not a PNG"
+convert "$root/saved.png" "BMP3:$shot"
+"$driver" verify 100 100 200 100 || fail "wrong pixels in the saved file"
+echo "ok: ctrl+s saves the selection to the file the user names"
+
 # The window snapshot shows what the screen shows, a window lying over it included.
 QT_SCALE_FACTOR="$scale" "$driver" snapshot "$pattern_id" 40 40 600 400 "Pattern Window" \
     || fail "snapshot of the pattern window"

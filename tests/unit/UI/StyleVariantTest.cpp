@@ -20,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace grabwire {
 namespace {
@@ -143,6 +145,45 @@ TEST(StyleVariantTest, StyleFaults_Should_NameSmallTextAndClippedLabels)
         << faults[0].toStdString();
     EXPECT_TRUE(faults[1].startsWith(QStringLiteral("QWidget/clipped: text clipped")))
         << faults[1].toStdString();
+}
+
+TEST(StyleVariantTest, StyleAudit_Should_WriteEachShownWindowsFaults)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("audit.txt"));
+    InstallStyleAudit(file);
+    QWidget good;
+    QLabel fits(QStringLiteral("fits"), &good);
+    fits.setGeometry(0, 0, 200, 40);
+    QWidget bad;
+    QLabel clipped(QStringLiteral("a text far wider than its place"), &bad);
+    clipped.setObjectName(QStringLiteral("clipped"));
+    clipped.setGeometry(0, 0, 20, 40);
+    good.show();
+    bad.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&good));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bad));
+    good.repaint();
+    bad.repaint();
+    bad.repaint(); // a fault painted again is written once
+    // A label that is fixed loses its fault with its next paint.
+    QLabel fixed(QStringLiteral("a text far wider than its place"), &good);
+    fixed.setGeometry(0, 50, 20, 40);
+    fixed.show();
+    good.repaint();
+    fixed.resize(fixed.sizeHint());
+    good.repaint();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(written.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines,
+              QStringList({QStringLiteral("window QWidget: shown"),
+                           QStringLiteral("window QWidget: shown"),
+                           QStringLiteral("window QWidget: QWidget/clipped: text clipped "
+                                          "(needs %1x%2, has 20x40)")
+                               .arg(clipped.sizeHint().width())
+                               .arg(clipped.sizeHint().height())}))
+        << lines.join(u'|').toStdString();
 }
 
 // The main windows, each with what it needs to be built.

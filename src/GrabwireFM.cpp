@@ -146,11 +146,21 @@ IPtr<TGrabwireEngine> CreateEngine()
 // The windows that live as long as the program.
 struct TMainWindows {
     std::unique_ptr<TGRWDropBoxForm> DropBox;
+    // Made when first opened or at the first upload: a start builds only what it shows.
     std::unique_ptr<TMenuForm> Menu;
+    std::function<std::unique_ptr<TMenuForm>()> MakeMenu;
     // Goes first: the settings window gives the hotkeys back to the drop zone when it closes.
     std::unique_ptr<TConfigWindow> Settings;
 
     ~TMainWindows() { Settings.reset(); }
+
+    TMenuForm& GetMenu()
+    {
+        if (!Menu) {
+            Menu = MakeMenu();
+        }
+        return *Menu;
+    }
 };
 
 // Whether the upload thread is sending something now.
@@ -234,7 +244,9 @@ void AfterSettings(TMainWindows& AWindows)
 {
     AWindows.DropBox->HideTaskBarTab();
     AWindows.DropBox->Localize();
-    AWindows.Menu->Localize();
+    if (AWindows.Menu) {
+        AWindows.Menu->Localize();
+    }
     AWindows.DropBox->ShowZone();
 }
 
@@ -250,11 +262,13 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     commands.PublishClipboard = [&AEngine] { AEngine.PublishClipboard(); };
     commands.AskAndPublishFiles = [&AEngine] { AEngine.PublishFiles(); };
     commands.PublishFiles = [&AEngine](const QString& AFiles) { AEngine.PublishFiles(AFiles); };
-    commands.ShowMenu = [&main] { main.Menu->ShowMenu(); };
+    commands.ShowMenu = [&main] { main.GetMenu().ShowMenu(); };
     commands.ShowSettings = [&main] { main.Settings->Show(); };
     main.DropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
-    main.Menu
-        = MakeForm<TMenuForm>(AEngine.Config(), AEngine.History(), MenuCommands(AEngine, main));
+    main.MakeMenu = [&AEngine, &main] {
+        return MakeForm<TMenuForm>(AEngine.Config(), AEngine.History(),
+                                   MenuCommands(AEngine, main));
+    };
     main.Settings = std::make_unique<TConfigWindow>(
         [&AEngine, &main] {
             return MakeForm<TConfigForm>(AEngine.Config(), AEngine.Localizer(),
@@ -264,7 +278,8 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
 
     TEnginePresenters presenters;
     presenters.Tray = MakeIntf<TTrayPresenter>(main.DropBox.get());
-    presenters.Menu = MakeIntf<TMenuPresenter>(main.Menu.get());
+    presenters.Menu = MakeIntf<TMenuPresenter>(
+        [&main](bool AMake) { return AMake ? &main.GetMenu() : main.Menu.get(); });
     presenters.Windows = MakeIntf<TWindowsPresenter>(AEngine.Config(), SendCommands(AEngine, main));
     presenters.Links = MakeIntf<TLinksPresenter>(AEngine.Config());
     presenters.Screen = MakeIntf<TScreenServices>();
@@ -452,7 +467,9 @@ int main(int argc, char** argv)
     windows->Settings.reset();
     Engine->Config()->SetPosXDropBox(dropBox->x());
     Engine->Config()->SetPosYDropBox(dropBox->y());
-    Engine->Config()->SetMenuHeight(windows->Menu->height() - 40);
+    if (windows->Menu) {
+        Engine->Config()->SetMenuHeight(windows->Menu->height() - 40);
+    }
     try {
         Engine->Config()->Save();
     } catch (const std::exception& E) {

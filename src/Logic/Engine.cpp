@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QTimer>
 #include <QUuid>
 
 #include <cmath>
@@ -94,7 +95,9 @@ TGrabwireEngine::~TGrabwireEngine()
 
 void TGrabwireEngine::ExtractResources()
 {
-    ExtractHistoryIcons(FConfig->GetPathAppData());
+    // Drawing them starts the font machinery (tens of ms on a first run): it waits until the
+    // event loop runs and the tray icon is up. The menu draws any still missing before its rows.
+    QTimer::singleShot(0, [folder = FConfig->GetPathAppData()] { ExtractHistoryIcons(folder); });
     // The archiver is the system's 7-Zip, not a file of ours to write out: only its absence is
     // worth a line, since packing files fails without it.
     if (ArchiverProgram().isEmpty()) {

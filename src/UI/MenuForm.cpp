@@ -53,12 +53,8 @@ public:
         // The zones a click is read by: the thumbnail up to X 66, the text from 67 to 287.
         FSelectedRect.setObjectName(QStringLiteral("selectedrect"));
         FSelectedRect.setGeometry(67, 1, 221, TMenuForm::ItemHeight - 2);
-        FSelectedRect.setStyleSheet(
-            QStringLiteral("QFrame { background-color: #e3f1fb; border-radius: 3px; }"));
         FSelectedThumb.setObjectName(QStringLiteral("selectedthumb"));
         FSelectedThumb.setGeometry(5, 0, ThumbSize + 6, ThumbSize + 5);
-        FSelectedThumb.setStyleSheet(QStringLiteral("QFrame { background-color: #e3f1fb; border: "
-                                                    "2px solid #3daae3; border-radius: 3px; }"));
         SetHover(THistoryZone::None);
         FThumb.setObjectName(QStringLiteral("icon"));
         FThumb.setGeometry(8, 2, ThumbSize, ThumbSize);
@@ -68,9 +64,9 @@ public:
         }
         FAge.setGeometry(72, 4, 215, 18);
         FCopy.setGeometry(72, 20, 215, 16);
-        FCopy.setStyleSheet(QStringLiteral("color: #3daae3;"));
+        FCopy.setProperty("styleLookup", QStringLiteral("linklabel"));
         FSize.setGeometry(72, 36, 215, 16);
-        FSize.setStyleSheet(QStringLiteral("color: #888888;"));
+        FSize.setProperty("styleLookup", QStringLiteral("hinttextstyle"));
         for (QWidget* part : std::initializer_list<QWidget*>{&FSelectedRect, &FSelectedThumb,
                                                              &FThumb, &FAge, &FCopy, &FSize}) {
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -188,7 +184,7 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     loUploadCurrent.setFixedHeight(56);
     pbCurrent.setFixedSize(120, 9);
     pbCurrent.setTextVisible(false);
-    lblUploadingCount.setStyleSheet(QStringLiteral("color: #888888;"));
+    lblUploadingCount.setProperty("styleLookup", QStringLiteral("hinttextstyle"));
     QFont bold = btnAbort.font();
     bold.setBold(true);
     btnAbort.setFont(bold);
@@ -653,16 +649,19 @@ bool TMenuForm::eventFilter(QObject* AWatched, QEvent* AEvent)
 
 // --- the engine's view ------------------------------------------------------------------------
 
-TMenuPresenter::TMenuPresenter(TMenuForm* AForm)
-    : FForm(AForm)
+TMenuPresenter::TMenuPresenter(TMenuAccess AMenu)
+    : FMenu(std::move(AMenu))
 {
 }
 
 void TMenuPresenter::OperationExecute(TOperation* AOperation)
 {
+    if (!IsUpload(AOperation)) {
+        return;
+    }
     Synchronize([this, AOperation] {
-        if (FForm) {
-            FForm->OperationExecute(AOperation);
+        if (TMenuForm* menu = FMenu(true)) {
+            menu->OperationExecute(AOperation);
         }
     });
 }
@@ -671,8 +670,8 @@ void TMenuPresenter::OperationStateChange(TOperation* AOperation, const QString&
                                           int AProgress)
 {
     Synchronize([this, AOperation, AProgress] {
-        if (FForm) {
-            FForm->OperationStateChange(AOperation, AProgress);
+        if (TMenuForm* menu = FMenu(false)) {
+            menu->OperationStateChange(AOperation, AProgress);
         }
     });
 }
@@ -680,8 +679,8 @@ void TMenuPresenter::OperationStateChange(TOperation* AOperation, const QString&
 void TMenuPresenter::OperationComplete(TOperation* AOperation, int AExitCode)
 {
     Synchronize([this, AOperation, AExitCode] {
-        if (FForm) {
-            FForm->OperationComplete(AOperation, AExitCode);
+        if (TMenuForm* menu = FMenu(false)) {
+            menu->OperationComplete(AOperation, AExitCode);
         }
     });
 }

@@ -150,11 +150,15 @@ private:
     QHBoxLayout FBottomRow;
 };
 
+// The menu window, made when first needed: with AMake it is made if it does not exist yet; null
+// when it does not exist (or no longer does).
+using TMenuAccess = std::function<TMenuForm*(bool AMake)>;
+
 // The engine's view of the menu: the operation events, handed to the main thread and waited
-// for; nothing once the menu is gone.
+// for. Only uploads show in the menu: the first one makes it; nothing reaches a menu not made.
 class TMenuPresenter final : public TRefCounted<IMenuPresenter> {
 public:
-    explicit TMenuPresenter(TMenuForm* AForm);
+    explicit TMenuPresenter(TMenuAccess AMenu);
 
     void OperationExecute(TOperation* AOperation) override;
     void OperationStateChange(TOperation* AOperation, const QString& ACaption, const QString& AInfo,
@@ -162,7 +166,7 @@ public:
     void OperationComplete(TOperation* AOperation, int AExitCode) override;
 
 private:
-    QPointer<TMenuForm> FForm;
+    TMenuAccess FMenu;
 };
 
 } // namespace grabwire

@@ -39,7 +39,8 @@ constexpr int kPromoWidth = 460;
 constexpr int kPromoMaxHeight = 220;
 constexpr int kFirstExpireText = 358;
 constexpr int kLastExpireText = 362;
-const QString kGreyText = QStringLiteral("color: #606060;");
+// A grey that reads on the light and the dark look alike.
+const QString kGreyText = QStringLiteral("color: #8a939c;");
 
 void SetStyle(QWidget& AWidget, const char* AStyle)
 {
@@ -1094,8 +1095,10 @@ void TConfigForm::SelectServer(QAbstractButton* ASender)
     FEditServer = tag >= 1 && tag <= servers->Count() ? servers->Items(tag - 1) : nullptr;
     for (const auto& row : FServerRows) {
         const bool selected = row->rct.property("tag").toInt() == tag;
-        row->rct.setStyleSheet(selected ? QStringLiteral("QFrame { background: #F0F0F0; }")
-                                        : QStringLiteral("QFrame { background: #FFFFFF; }"));
+        // The palette's field colours, so the rows follow the light or the dark look.
+        row->rct.setStyleSheet(
+            selected ? QStringLiteral("QFrame { background: palette(alternate-base); }")
+                     : QStringLiteral("QFrame { background: palette(base); }"));
     }
     // A server whose check has not succeeded is shown, but uploads do not go there yet.
     if (!FEditServer || FEditServer->GetChecked()) {

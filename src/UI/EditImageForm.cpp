@@ -100,7 +100,6 @@ TEditImageForm::TEditImageForm(IPtr<IConfig> AConfig, TSendCommands ACommands, Q
     QFont captionFont(QStringLiteral("Arial"));
     captionFont.setPixelSize(14);
     edtCaption.setFont(captionFont);
-    edtCaption.setStyleSheet(QStringLiteral("color: #202020;"));
     btnSave.setObjectName(QStringLiteral("btnSave"));
     SetButtonIcon(btnSave, TIcon::Save);
     btnSave.setFixedSize(32, 32);

@@ -74,12 +74,11 @@ TUpdateForm::TUpdateForm(IPtr<IConfig> AConfig, TUpdateCommands ACommands, QWidg
     imgLogo1.setAlignment(Qt::AlignCenter);
     lblInfo.setObjectName(QStringLiteral("lblInfo"));
     lblInfo.setFont(ArialFont(18, true));
-    lblInfo.setStyleSheet(QStringLiteral("color: #4B4B4B;"));
     lblInfo.setAlignment(Qt::AlignCenter);
     lblInfo.setWordWrap(true);
     lblProgress.setObjectName(QStringLiteral("lblProgress"));
     lblProgress.setFont(ArialFont(14, false));
-    lblProgress.setStyleSheet(QStringLiteral("color: #999999;"));
+    lblProgress.setProperty("styleLookup", QStringLiteral("hinttextstyle"));
     lblProgress.setAlignment(Qt::AlignCenter);
     lblProgress.setWordWrap(true);
     pbProgress.setObjectName(QStringLiteral("pbProgress"));

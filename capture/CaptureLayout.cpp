@@ -102,8 +102,10 @@ QString KeyTextOf(TCaptureAction AAction)
     return QString();
 }
 
-TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const QSize& AButton)
+TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const QSize& AButton,
+                           const QSize& ASideButton)
 {
+    const QSize sideButton = ASideButton.isEmpty() ? AButton : ASideButton;
     const int count = static_cast<int>(ActionBarActions.size());
     const QSize size(count * AButton.width() + (count + 1) * TActionBar::Spacing,
                      AButton.height() + 2 * TActionBar::Spacing);
@@ -129,7 +131,7 @@ TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const 
                     AButton);
     }
     const int sideCount = static_cast<int>(SideBarActions.size());
-    const QSize side(sideCount * AButton.width() + (sideCount + 1) * TActionBar::Spacing,
+    const QSize side(sideCount * sideButton.width() + (sideCount + 1) * TActionBar::Spacing,
                      size.height());
     // Left of the bar, else right of it, else (a narrow screen) on a row of its own under the bar,
     // or above it when the bar is at the screen's bottom.
@@ -149,9 +151,9 @@ TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const 
     for (int i = 0; i < sideCount; ++i) {
         bar.SideButtons[static_cast<size_t>(i)]
             = QRect(QPoint(bar.Side.left() + TActionBar::Spacing
-                               + i * (AButton.width() + TActionBar::Spacing),
+                               + i * (sideButton.width() + TActionBar::Spacing),
                            bar.Side.top() + TActionBar::Spacing),
-                    AButton);
+                    sideButton);
     }
     return bar;
 }

@@ -50,7 +50,9 @@ QString KeyTextOf(TCaptureAction AAction);
 // Places the bar right-aligned under the selection; above it when there is no room below on
 // AScreen; inside its bottom right corner when there is room on neither side. The bar always
 // stays on AScreen. AButton: the size of one button.
-TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const QSize& AButton);
+// ASideButton: the size of one button of the side group (AButton's when empty).
+TActionBar LayoutActionBar(const QRect& ASelection, const QRect& AScreen, const QSize& AButton,
+                           const QSize& ASideButton = QSize());
 
 // The magnifier: ASize square, below and right of the pointer, flipped to the other side of the
 // pointer where it would leave AScreen.

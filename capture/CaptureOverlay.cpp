@@ -1,6 +1,7 @@
 #include "CaptureOverlay.h"
 
 #include "Platform/WaylandSession.h"
+#include "Utils/Icons.h"
 
 #include <QCursor>
 #include <QEventLoop>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QToolTip>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace grabwire {
 
@@ -26,6 +29,26 @@ constexpr int HandleSize = 6;
 constexpr int PaneRadius = 8;
 constexpr int ButtonRadius = 4;
 constexpr int HoverBorder = 2;
+constexpr int IconSize = 16;
+constexpr int IconGap = 8;
+
+TIcon IconOf(TCaptureAction AAction)
+{
+    switch (AAction) {
+    case TCaptureAction::caEdit:
+        return TIcon::Edit;
+    case TCaptureAction::caUpload:
+        return TIcon::Upload;
+    case TCaptureAction::caCopy:
+        return TIcon::Copy;
+    case TCaptureAction::caSave:
+        return TIcon::Save;
+    case TCaptureAction::caCancel:
+    case TCaptureAction::caNone:
+        break;
+    }
+    return TIcon::Cancel;
+}
 
 struct TOverlayLook {
     QColor Pane;
@@ -171,7 +194,10 @@ TActionBar TCaptureOverlay::ActionBar() const
     if (!BarVisible()) {
         return TActionBar();
     }
-    return LayoutActionBar(FSelection.Selection(), ScreenOfSelection(), ButtonSize());
+    const QSize button = ButtonSize();
+    // Save and cancel show their icons only; their tooltips give their names and keys.
+    return LayoutActionBar(FSelection.Selection(), ScreenOfSelection(), button,
+                           QSize(button.height(), button.height()));
 }
 
 QImage TCaptureOverlay::SelectedImage() const
@@ -241,12 +267,11 @@ QSize TCaptureOverlay::ButtonSize() const
 {
     const QFontMetrics metrics = fontMetrics();
     int width = 0;
-    for (const QString* text :
-         {&FTexts.Edit, &FTexts.Upload, &FTexts.Copy, &FTexts.Save, &FTexts.Cancel}) {
+    for (const QString* text : {&FTexts.Edit, &FTexts.Upload, &FTexts.Copy}) {
         width = std::max(width, metrics.horizontalAdvance(*text));
     }
-    // Padding on the 4 px grid: 12 at the sides, 8 above and below.
-    return QSize(width + 24, metrics.height() + 16);
+    // The icon before the text; padding on the 4 px grid: 12 at the sides, 8 above and below.
+    return QSize(width + IconSize + IconGap + 24, std::max(metrics.height(), IconSize) + 16);
 }
 
 QRect TCaptureOverlay::ScreenOfSelection() const
@@ -659,8 +684,23 @@ void TCaptureOverlay::PaintButtons(QPainter& APainter, const QRect& AGroup, cons
         APainter.setPen(Qt::NoPen);
         APainter.setBrush(face);
         APainter.drawRoundedRect(QRectF(button), ButtonRadius, ButtonRadius);
-        APainter.setPen(text);
-        APainter.drawText(button, Qt::AlignCenter, TextOf(action));
+        // The icon, then the text (the side group shows its icons only), centred together.
+        const bool withText = std::find(ActionBarActions.begin(), ActionBarActions.end(), action)
+            != ActionBarActions.end();
+        const QString& label = TextOf(action);
+        const int width
+            = IconSize + (withText ? IconGap + APainter.fontMetrics().horizontalAdvance(label) : 0);
+        const QRect icon(button.left() + (button.width() - width) / 2,
+                         button.top() + (button.height() - IconSize) / 2, IconSize, IconSize);
+        const QPixmap picture
+            = GrabwireIconPixmap(IconOf(action), icon.size(), devicePixelRatioF(), text);
+        APainter.drawPixmap(icon, picture);
+        if (withText) {
+            APainter.setPen(text);
+            APainter.drawText(QRect(icon.right() + 1 + IconGap, button.top(),
+                                    button.right() - icon.right() - IconGap, button.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, label);
+        }
     }
     APainter.restore();
 }

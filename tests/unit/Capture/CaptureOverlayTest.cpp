@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -125,6 +126,25 @@ TEST_F(CaptureOverlayTest, SaveAndCancelButtonsEndTheCaptureWithTheirAction)
         QTest::mouseClick(FOverlay.get(), Qt::LeftButton, Qt::NoModifier,
                           bar.SideButtons[i].center());
         EXPECT_EQ(FOverlay->Action(), SideBarActions[i]);
+    }
+}
+
+TEST_F(CaptureOverlayTest, SaveAndCancelAreIconButtons)
+{
+    Drag({100, 100}, {300, 200});
+    QTest::mouseMove(FOverlay.get(), {390, 290}); // pointer away from the bar
+    const TActionBar bar = FOverlay->ActionBar();
+    const QImage shown = FOverlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const QRect& button : bar.SideButtons) {
+        EXPECT_EQ(button.width(), button.height());
+        // Its icon's strokes: more than the pane's one colour inside the button.
+        QSet<QRgb> colours;
+        for (int y = button.top(); y <= button.bottom(); ++y) {
+            for (int x = button.left(); x <= button.right(); ++x) {
+                colours.insert(shown.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 2);
     }
 }
 

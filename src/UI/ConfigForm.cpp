@@ -3,6 +3,7 @@
 #include "Classes/ServiceConfig.h"
 #include "Logic/ServerCheck.h"
 #include "Logic/ServiceQueries.h"
+#include "UI/IconButtons.h"
 #include "UI/KeyMatch.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
@@ -481,7 +482,7 @@ void TConfigForm::BuildServersPage()
     imgSrvBaseURLHint.installEventFilter(this);
     Name(btnSrvDel, "btnSrvDel");
     Name(btnSrvCheck, "btnSrvCheck");
-    btnSrvDel.setText(QStringLiteral("\u2716"));
+    SetButtonIcon(btnSrvDel, TIcon::Delete, QSize(18, 18));
     FServerButtons.addWidget(&imgSrvBaseURLHint);
     FServerButtons.addStretch(1);
     FServerButtons.addWidget(&btnSrvDel);
@@ -678,6 +679,7 @@ void TConfigForm::SetupHints()
     TCustomDlgForm::SetupHints();
     HintManager().Add(&imgSrvBaseURLHint, StrLib(573));
     HintManager().Add(&btnSrvDel, StrLib(562));
+    NameFromHint(btnSrvDel, StrLib(562));
     HintManager().SetOnShowHint([](const THint&, double& AX, double& AY) {
         AX += 20;
         AY += 10;

@@ -3,6 +3,7 @@
 #include "Classes/UploadRequest.h"
 #include "UI/DialogForms.h"
 #include "UI/DroppedFiles.h"
+#include "UI/IconButtons.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
@@ -87,7 +88,7 @@ public:
     TFileRow(const QString& APath, const QString& ASize, std::function<void()> AOnDelete)
         : FName(QFileInfo(APath).fileName(), this)
         , FSize(ASize, this)
-        , FDelete(QStringLiteral("\u00d7"), this)
+        , FDelete(this)
     {
         FName.setObjectName(QStringLiteral("lblName"));
         FName.setToolTip(QDir::toNativeSeparators(QFileInfo(APath).absolutePath()));
@@ -95,6 +96,8 @@ public:
         FSize.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         FDelete.setObjectName(QStringLiteral("btnDelete"));
         FDelete.setFixedSize(24, 24);
+        SetButtonIcon(FDelete, TIcon::Remove, QSize(14, 14));
+        FDelete.setAccessibleName(QStringLiteral("Remove"));
         FDelete.setFocusPolicy(Qt::NoFocus);
         QObject::connect(&FDelete, &QPushButton::clicked, this, std::move(AOnDelete));
         FLayout.setContentsMargins(8, 0, 8, 0);

@@ -16,7 +16,7 @@ namespace grabwire {
 
 namespace {
 
-constexpr std::array<TIconEntry, 39> kIcons{{
+constexpr std::array<TIconEntry, 41> kIcons{{
     {TIcon::Undo, "undo", "arrow-back-up"},
     {TIcon::Redo, "redo", "arrow-forward-up"},
     {TIcon::Move, "move", "arrows-move"},
@@ -56,6 +56,8 @@ constexpr std::array<TIconEntry, 39> kIcons{{
     {TIcon::ShareNews, "share-news", "speakerphone"},
     {TIcon::ShareBookmark, "share-bookmark", "bookmark"},
     {TIcon::ShareFriends, "share-friends", "friends"},
+    {TIcon::Delete, "delete", "trash"},
+    {TIcon::Remove, "remove", "x"},
 }};
 
 // The table is indexed by the enum: a missing or misplaced row fails the build, not a button.
@@ -66,7 +68,7 @@ constexpr bool RegistryInEnumOrder()
             return false;
         }
     }
-    return static_cast<size_t>(TIcon::ShareFriends) + 1 == kIcons.size();
+    return static_cast<size_t>(TIcon::Remove) + 1 == kIcons.size();
 }
 static_assert(RegistryInEnumOrder(), "the icon registry must list every TIcon in order");
 

@@ -53,6 +53,8 @@ enum class TIcon {
     ShareNews,
     ShareBookmark,
     ShareFriends,
+    Delete,
+    Remove,
 };
 
 // One entry of the registry: the icon, the name it is asked for by and the file of the set.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2154 # root and pids come from the sourced session scripts
 # The README's pictures: every window of the program in the light and the dark look, taken on a
 # private desktop (its own Xvfb, openbox, the service stand-in) and written to docs/screenshots/.
 # xdotool plays the user: the settings window of the first start, the files window, the capture

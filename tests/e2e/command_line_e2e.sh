@@ -32,6 +32,14 @@ display -window root "$root/fine.png" || true
 import -window root -depth 8 "rgb:$root/shown.rgb"
 cmp -s "$root/shown.rgb" "$root/fine.rgb" || fail "the background is not shown as it was drawn"
 
+# wait_ended PID: waits (up to 30 s) until the command has ended.
+wait_ended() {
+    for _ in $(seq 300); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    fail "the command (line ${BASH_LINENO[0]}) never ended: $(cat "$root/errors")"
+}
 # instance_pid: the process that wrote the program's log (its lines carry it).
 instance_pid() { cat $log_glob | grep -a -F "$1" | tail -n 1 | sed -E 's/^[^[]*\[([0-9]+)\].*/\1/'; }
 
@@ -50,7 +58,8 @@ done
 echo "ok: usage errors end with 2 and hand nothing on"
 
 # 1. The running program; the start's settings window closed as a user does. A first run writes
-# the settings, where the user then picks PNG for uploads (the comparison is exact).
+# the settings, where the user then picks PNG for uploads (the comparison is exact) and copies
+# links silently (a links window would take the focus the window pick below depends on).
 "$program" &
 running=$!
 pids+=("$running")
@@ -59,7 +68,8 @@ close_start_settings
 kill -TERM "$running"
 wait "$running" || fail "the first run ended with $?"
 grep -q 'ImageFormat="0"' "$settings" || fail "no upload format in the settings"
-sed -i 's/ImageFormat="0"/ImageFormat="1"/' "$settings"
+grep -q 'SilentMode="False"' "$settings" || fail "no silent mode in the settings"
+sed -i 's/ImageFormat="0"/ImageFormat="1"/; s/SilentMode="False"/SilentMode="True"/' "$settings"
 "$program" &
 running=$!
 pids+=("$running")
@@ -74,6 +84,7 @@ pids+=("$command")
 wait_window "Grabwire capture" >/dev/null
 # 300 x 200 at 37,23, dragged and taken with Enter (the overlay's plain accept).
 xdotool mousemove 37 23 mousedown 1 mousemove 200 120 mousemove 337 223 mouseup 1 key Return
+wait_ended "$command"
 status=0
 wait "$command" || status=$?
 [ "$status" = 0 ] || fail "the command ended with $status: $(cat "$root/errors")"
@@ -103,14 +114,24 @@ kill -0 "$running" || fail "the program ended"
 echo "ok: --region --upload --print-link printed $link, the clipboard holds it, the pixels are the screen's"
 
 # The window verb: the window clicked next is uploaded and its link printed.
+# The pick takes the active window at the click's release, which the window manager may set
+# only after the release reaches us: the window is made the active one before the click.
 xmessage -geometry +500+400 -title "Another program" "Some work" >/dev/null 2>&1 &
 pids+=($!)
-wait_window "Another program" >/dev/null
+picked=$(wait_window "Another program")
 "$program" --window --print-link >"$root/link" 2>"$root/errors" &
 command=$!
 pids+=("$command")
 wait_log_count "Click the window you want to capture." 1
-xdotool mousemove 540 430 click 1
+xdotool windowactivate "$picked" 2>/dev/null || true
+for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$picked" ] && break
+    sleep 0.1
+done
+[ "$(xdotool getactivewindow)" = "$picked" ] || fail "the window to pick never became active"
+# Inside the window (its frame's title bar would start a move instead).
+xdotool mousemove 560 470 click 1
+wait_ended "$command"
 status=0
 wait "$command" || status=$?
 [ "$status" = 0 ] || fail "the window command ended with $status: $(cat "$root/errors")"
@@ -135,6 +156,7 @@ pids+=("$(instance_pid "Event loop running")")
 wait_window "Grabwire capture" >/dev/null
 xdotool key Escape
 wait_gone "Grabwire capture"
+wait_ended "$command"
 status=0
 wait "$command" || status=$?
 [ "$status" = 3 ] || fail "the cancelled command ended with $status, not 3"

@@ -26,6 +26,10 @@ if [ "${1:-}" = "--inside" ]; then
     fail() {
         echo "FAIL: $*" >&2
         cat "$XDG_CONFIG_HOME"/Grabwire/Grabwire.log_*.log >&2 2>/dev/null || true
+        echo "--- the program's output:" >&2
+        cat "$root/program.out" >&2 2>/dev/null || true
+        echo "--- the last command's errors:" >&2
+        cat "$root/errors" >&2 2>/dev/null || true
         exit 1
     }
     log_count() { cat "$XDG_CONFIG_HOME"/Grabwire/Grabwire.log_*.log 2>/dev/null | grep -ac -F -- "$1" || true; }

@@ -192,12 +192,16 @@ void TGrabwireEngine::TipCopied()
 }
 
 template <class TCommand>
-void TGrabwireEngine::RunCommand(const QString& AName, TCommand&& ACommand)
+void TGrabwireEngine::RunCommand(const QString& AName, TCommand&& ACommand,
+                                 const TAnswerRef& AAnswer)
 {
     try {
         ACommand();
     } catch (const std::exception& E) {
         VxLogException(E, QStringLiteral(" TGrabwireEngine.%s "), {AName});
+        if (AAnswer) {
+            AAnswer->NoteReason(uoFailed, ExceptionMessage(E));
+        }
         if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
             tray->TrayTipError(StrLib(1027) + QStringLiteral("\r\n") + ExceptionMessage(E),
                                QStringLiteral("Grabwire"), QString());
@@ -234,8 +238,9 @@ void TGrabwireEngine::PublishScreen()
 void TGrabwireEngine::PublishScreen(const TPublishRequest& ARequest)
 {
     const TAnswerRef answer = MakeAnswer(ARequest.Report);
-    RunCommand(QStringLiteral("PublishScreen"),
-               [this, &ARequest, &answer] { DoPublishScreen(ARequest.Mode, answer); });
+    RunCommand(
+        QStringLiteral("PublishScreen"),
+        [this, &ARequest, &answer] { DoPublishScreen(ARequest.Mode, answer); }, answer);
 }
 
 void TGrabwireEngine::PublishWindow(uint64_t AWindow)
@@ -252,8 +257,9 @@ void TGrabwireEngine::PublishClipboard()
 void TGrabwireEngine::PublishClipboard(const TPublishRequest& ARequest)
 {
     const TAnswerRef answer = MakeAnswer(ARequest.Report);
-    RunCommand(QStringLiteral("PublishClipboard"),
-               [this, &ARequest, &answer] { DoPublishClipboard(ARequest.Mode, answer); });
+    RunCommand(
+        QStringLiteral("PublishClipboard"),
+        [this, &ARequest, &answer] { DoPublishClipboard(ARequest.Mode, answer); }, answer);
 }
 
 void TGrabwireEngine::PublishFiles(const QString& AFiles)
@@ -264,9 +270,10 @@ void TGrabwireEngine::PublishFiles(const QString& AFiles)
 void TGrabwireEngine::PublishFiles(const QString& AFiles, const TPublishRequest& ARequest)
 {
     const TAnswerRef answer = MakeAnswer(ARequest.Report);
-    RunCommand(QStringLiteral("PublishFiles"), [this, &AFiles, &ARequest, &answer] {
-        DoPublishFiles(AFiles, ARequest.Mode, answer);
-    });
+    RunCommand(
+        QStringLiteral("PublishFiles"),
+        [this, &AFiles, &ARequest, &answer] { DoPublishFiles(AFiles, ARequest.Mode, answer); },
+        answer);
 }
 
 void TGrabwireEngine::DoPublishScreen(TPublishMode AMode, const TAnswerRef& AAnswer)
@@ -359,15 +366,15 @@ void TGrabwireEngine::PublishWindow(const TPublishRequest& ARequest)
         return;
     }
     const TPublishMode mode = ARequest.Mode;
-    const bool observing
-        = presenters.Screen->ObserveNextClick([this, mode, answer](uint64_t AWindow) {
-              RunCommand(QStringLiteral("PublishWindow"), [this, AWindow, mode, &answer] {
-                  DoPublishWindow(AWindow, mode, answer);
-              });
-              if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
-                  tray->TraySetHint(VersionHint());
-              }
-          });
+    const bool observing = presenters.Screen->ObserveNextClick(
+        [this, mode, answer](uint64_t AWindow) {
+            RunCommand(
+                QStringLiteral("PublishWindow"),
+                [this, AWindow, mode, &answer] { DoPublishWindow(AWindow, mode, answer); }, answer);
+            if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
+                tray->TraySetHint(VersionHint());
+            }
+        });
     if (!observing) {
         VxLog(QStringLiteral("TGrabwireEngine.PublishWindow: clicks cannot be observed here"));
         return;

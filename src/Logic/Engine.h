@@ -90,8 +90,10 @@ protected:
 
 private:
     // Runs a user's command: a failure is logged and shown in an error balloon instead of
-    // reaching the event loop that delivered the command.
-    template <class TCommand> void RunCommand(const QString& AName, TCommand&& ACommand);
+    // reaching the event loop that delivered the command; AAnswer, when given, takes it as the
+    // reason.
+    template <class TCommand>
+    void RunCommand(const QString& AName, TCommand&& ACommand, const TAnswerRef& AAnswer = {});
     void DoPublishScreen(TPublishMode AMode, const TAnswerRef& AAnswer);
     void DoPublishWindow(uint64_t AWindow, TPublishMode AMode, const TAnswerRef& AAnswer);
     void DoPublishClipboard(TPublishMode AMode, const TAnswerRef& AAnswer);

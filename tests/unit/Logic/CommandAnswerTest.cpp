@@ -12,6 +12,7 @@
 #include "Platform/SendToFile.h"
 #include "ServiceStub.h"
 #include "TestEnvironment.h"
+#include "Utils/Exceptions.h"
 #include "Utils/FileUtils.h"
 #include "Utils/Logger.h"
 
@@ -44,6 +45,9 @@ public:
     {
         // The overlay's own event loop runs while the user chooses.
         test::WaitUntil(FGoOn, 20000);
+        if (FBroken) {
+            throw EInOutError(QStringLiteral("the screen cannot be read"));
+        }
         QImage picture(40, 30, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         picture.save(AConfig->GetPathTemp() + QStringLiteral("ScreenShot.bmp"));
@@ -65,6 +69,7 @@ public:
 
     std::function<bool()> FGoOn = [] { return true; };
     bool FCaptured = true;
+    bool FBroken = false;
 };
 
 // The windows the engine opens instead of uploading.
@@ -350,6 +355,19 @@ INSTANTIATE_TEST_SUITE_P(
                       TOverrideCase{"FilesUpload", "--files FILE --upload", false, "upload"},
                       TOverrideCase{"FilesEdit", "--files FILE --edit", true, "files"}),
     [](const ::testing::TestParamInfo<TOverrideCase>& AInfo) { return AInfo.param.Name; });
+
+// A capture that fails outright: its asker reads why.
+TEST_F(CommandAnswerTest, AFailingCapture_Should_TellItsAskerWhy)
+{
+    FScreen->FBroken = true;
+    Forward({QStringLiteral("--region"), QStringLiteral("--print-link")}, QStringLiteral("broken"));
+    TAsker asker(FSocket, QStringLiteral("broken"));
+    const std::optional<TInstanceAnswer> answer = asker.Wait();
+    ASSERT_TRUE(answer) << Log().toStdString();
+    EXPECT_EQ(answer->Kind, TInstanceAnswer::akFailed);
+    EXPECT_TRUE(answer->Text.contains(QStringLiteral("the screen cannot be read")))
+        << answer->Text.toStdString();
+}
 
 // Two commands in the file, taken at the first asker's message: each asker reads its own
 // command's end, even the one whose answer came before it connected.

@@ -2,11 +2,13 @@
 # The program in a Wayland session of its own: headless sway (pixman, no GPU) inside
 # dbus-run-session with xdg-desktop-portal and its wlr backend (grim), all of it, the program
 # included, as an unprivileged user (sway refuses root). wtype is the keyboard.
+#   - a picture another program copied is uploaded unchanged by "grabwire --clipboard";
 #   - "grabwire --region --upload --print-link" over a known background, the region chosen with
 #     the keyboard alone: the stand-in receives exactly the selected pixels, the link is printed
 #     and wl-paste gives the same link;
 #   - a second output at scale 2 beside the first: a region across both has the dense output's
 #     own pixels unchanged and the other's at twice its size;
+#   - "grabwire --window" takes what the portal gives (the whole desktop here) and says why;
 #   - without the portal: a clear message, no crash, nothing uploaded.
 # Skips (77) only when sway cannot start here.
 # Usage: wayland_e2e.sh <path to grabwire>
@@ -175,7 +177,17 @@ sys.exit(0 if found else 1)' "$@"
     grep -aq 'grabwire --region' "$XDG_CONFIG_HOME"/Grabwire/Grabwire.log_*.log \
         || fail "the notice names no command line"
 
-    # 1. One output at scale 1: a region typed on the keyboard. The first arrow selects the
+    # 1. The clipboard verb reads a picture another program copied (through wl-paste: no window
+    # of ours has the focus) and uploads it unchanged.
+    wl-copy --type image/png <"$root/fine.png"
+    "$program" --clipboard --upload --print-link >"$root/link" 2>"$root/errors" &
+    command_pid=$!
+    wait "$command_pid" || fail "the clipboard command ended with $?: $(cat "$root/errors")"
+    check_upload "$(cat "$root/link")" "$root/fine.rgb" 800 600
+    close_links_window
+    echo "clipboard picture: $(cat "$root/link")"
+
+    # 2. One output at scale 1: a region typed on the keyboard. The first arrow selects the
     # screen under the pointer (800 x 600 at 0,0); Shift+arrows shrink it to 300 x 200, arrows
     # move it to 37,23.
     keys=(-k Right -M shift)
@@ -197,7 +209,7 @@ sys.exit(0 if found else 1)' "$@"
     close_links_window
     echo "single output: $link"
 
-    # 2. A second output at scale 2 to the right (400 x 300 logical, 800 x 600 device pixels)
+    # 3. A second output at scale 2 to the right (400 x 300 logical, 800 x 600 device pixels)
     # shows the fine pattern; the first one shows blocks now.
     swaymsg output HEADLESS-1 bg "$root/blocks.png" stretch >/dev/null
     swaymsg create_output >/dev/null
@@ -227,7 +239,7 @@ sys.exit(0 if found else 1)' "$@"
     close_links_window
     echo "two outputs: $link"
 
-    # 3. The window command: no client may watch clicks here, so the desktop's screenshot dialog
+    # 4. The window command: no client may watch clicks here, so the desktop's screenshot dialog
     # picks (the wlr portal has none and gives the whole desktop, 1200 x 600 at scale 2), and the
     # user learns why, once.
     "$program" --window --upload --print-link >"$root/link" 2>"$root/errors" &
@@ -245,7 +257,7 @@ sys.exit(0 if found else 1)' "$@"
     close_links_window
     echo "window command: $link"
 
-    # 4. Without the portal: the command says why and ends; nothing is uploaded, nothing crashed.
+    # 5. Without the portal: the command says why and ends; nothing is uploaded, nothing crashed.
     # The portal is stopped and its backends taken away: the bus starts it again on demand, but
     # then without a Screenshot interface, as on a desktop that has no backend for it.
     kill "$portal"

@@ -23,32 +23,13 @@ constexpr int kRequestLimitMs = 120000;
 
 } // namespace
 
-// Receives the Response signal of one request and ends its wait.
-class TPortalResponse final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit TPortalResponse(QEventLoop& ALoop)
-        : FLoop(ALoop)
-    {
-    }
-
-    bool Answered = false;
-    uint Response = 2;
-    QVariantMap Results;
-
-public Q_SLOTS:
-    void OnResponse(uint AResponse, const QVariantMap& AResults)
-    {
-        Answered = true;
-        Response = AResponse;
-        Results = AResults;
-        FLoop.quit();
-    }
-
-private:
-    QEventLoop& FLoop;
-};
+void TPortalResponse::OnResponse(uint AResponse, const QVariantMap& AResults)
+{
+    Answered = true;
+    Response = AResponse;
+    Results = AResults;
+    FLoop.quit();
+}
 
 bool PortalOffers(const QString& AInterface)
 {
@@ -179,5 +160,3 @@ QImage PortalScreenshot(bool AInteractive, QString& AError)
 }
 
 } // namespace grabwire
-
-#include "DesktopPortal.moc"

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
+
+class QEventLoop;
 
 namespace grabwire {
 
@@ -14,6 +17,27 @@ struct TPortalAnswer {
     QString Error;
 
     bool Succeeded() const { return Error.isEmpty() && Response == 0; }
+};
+
+// Receives the Response signal of one request and ends its wait (used by CallPortalRequest).
+class TPortalResponse final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TPortalResponse(QEventLoop& ALoop)
+        : FLoop(ALoop)
+    {
+    }
+
+    bool Answered = false;
+    uint Response = 2;
+    QVariantMap Results;
+
+public Q_SLOTS:
+    void OnResponse(uint AResponse, const QVariantMap& AResults);
+
+private:
+    QEventLoop& FLoop;
 };
 
 // Calls AMethod of AInterface on the desktop portal (session bus) with AArguments, the last of

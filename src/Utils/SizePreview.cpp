@@ -33,6 +33,7 @@ TSizePreview::TSizePreview(QObject* AParent)
     : QObject(AParent)
 {
     // One encoding at a time: a newer request waits for the running one, then runs alone.
+    FMaker.setMaxThreadCount(1);
     FPool.setMaxThreadCount(1);
 }
 
@@ -41,6 +42,7 @@ TSizePreview::~TSizePreview()
     // A waiting encoding need not run any more, nor the running one deliver.
     ++FGeneration;
     FWaiting.reset();
+    FMaker.waitForDone();
     FPool.waitForDone();
 }
 
@@ -68,22 +70,29 @@ uint64_t TSizePreview::Request(const QImage& APicture, int AFormat, const QStrin
 void TSizePreview::Start(const TRequest& ARequest)
 {
     FRunning = true;
-    FPool.start([this, generation = ARequest.Generation, job = ARequest.Snapshot(),
-                 format = ARequest.Format, folder = ARequest.Folder,
-                 quality = ARequest.JpegQuality]() mutable {
-        TSizePreviewResult result;
-        result.Generation = generation;
+    // The picture is made at the normal priority: what it shares with the window (the editor's
+    // kept composition) is let go at once, before the window changes it and would copy it.
+    FMaker.start([this, generation = ARequest.Generation, job = ARequest.Snapshot(),
+                  format = ARequest.Format, folder = ARequest.Folder,
+                  quality = ARequest.JpegQuality]() mutable {
+        QImage picture;
         if (generation == FGeneration) {
-            // The encoders take what the window leaves over (on Linux the idle class, which the
-            // encoder's own helper thread inherits): with two cores they would otherwise crowd
-            // out the main thread the user is drawing on.
-            QThread::currentThread()->setPriority(QThread::IdlePriority);
-            const QImage picture = std::exchange(job, TPictureJob())();
-            result = MeasureEncodedSize(picture, format, folder, quality);
-            result.Generation = generation;
+            picture = std::exchange(job, TPictureJob())();
         }
-        QMetaObject::invokeMethod(
-            this, [this, result] { Finished(result); }, Qt::QueuedConnection);
+        FPool.start([this, generation, picture, format, folder, quality] {
+            TSizePreviewResult result;
+            result.Generation = generation;
+            if (generation == FGeneration) {
+                // The encoders take what the window leaves over (on Linux the idle class, which
+                // the encoder's own helper thread inherits): with two cores they would otherwise
+                // crowd out the main thread the user is drawing on.
+                QThread::currentThread()->setPriority(QThread::IdlePriority);
+                result = MeasureEncodedSize(picture, format, folder, quality);
+                result.Generation = generation;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, result] { Finished(result); }, Qt::QueuedConnection);
+        });
     });
 }
 
@@ -113,6 +122,7 @@ void TSizePreview::WaitForIdle()
 {
     // The end of each encoding, posted to this object, starts the one that waited.
     while (true) {
+        FMaker.waitForDone();
         FPool.waitForDone();
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         if (!FRunning && !FWaiting) {

@@ -69,8 +69,10 @@ private:
     // Both on this object's thread only.
     bool FRunning = false;
     std::optional<TRequest> FWaiting;
-    // Last: it is destroyed first and waits for the running encoding, which posts to this.
+    // Last: they are destroyed first and wait for the running work, which posts to this. The
+    // maker makes the picture and hands it to the encoder (FPool).
     QThreadPool FPool;
+    QThreadPool FMaker;
 };
 
 // Encodes APicture as SaveBitmap would and measures the file (removed afterwards).

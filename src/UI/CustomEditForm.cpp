@@ -38,10 +38,10 @@ void SetStyle(QWidget& AWidget, const char* AStyle)
 }
 
 void SetupSystemButton(QPushButton& AButton, const char* AName, const char* AStyle, TIcon AIcon,
-                       const char* AAccessibleName)
+                       const QString& AAccessibleName)
 {
     AButton.setObjectName(QString::fromLatin1(AName));
-    AButton.setAccessibleName(QString::fromLatin1(AAccessibleName));
+    AButton.setAccessibleName(AAccessibleName);
     AButton.setFixedSize(25, 25);
     AButton.setFocusPolicy(Qt::NoFocus);
     SetButtonIcon(AButton, AIcon, QSize(16, 16));
@@ -87,9 +87,10 @@ TCustomEditForm::TCustomEditForm(IPtr<IConfig> AConfig, QWidget* AParent)
     Image1.setText(QStringLiteral("Grabwire"));
     Image1.setCursor(Qt::PointingHandCursor);
     SetStyle(Image1, "logo");
-    SetupSystemButton(btnMinimize, "btnMinimize", "btn_sys_minimize", TIcon::Minimize, "Minimize");
-    SetupSystemButton(btnRestore, "btnRestore", "btn_sys_maximize", TIcon::Maximize, "Maximize");
-    SetupSystemButton(btnClose, "btnClose", "btn_sys_close", TIcon::Close, "Close");
+    SetupSystemButton(btnMinimize, "btnMinimize", "btn_sys_minimize", TIcon::Minimize,
+                      StrLib(2095));
+    SetupSystemButton(btnRestore, "btnRestore", "btn_sys_maximize", TIcon::Maximize, StrLib(2096));
+    SetupSystemButton(btnClose, "btnClose", "btn_sys_close", TIcon::Close, StrLib(2097));
     FTitleRow.setContentsMargins(0, 0, 8, 0);
     FTitleRow.addWidget(&Image1);
     FTitleRow.addLayout(&FTitleTools);

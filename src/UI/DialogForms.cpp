@@ -62,7 +62,7 @@ TDialogFrame::TDialogFrame(QWidget* AParent, int ATitleHeight)
     SetStyle(btnClose, "btn_sys_close");
     btnClose.setFixedSize(kCloseSize, kCloseSize);
     SetButtonIcon(btnClose, TIcon::Close, QSize(16, 16));
-    btnClose.setAccessibleName(QStringLiteral("Close"));
+    btnClose.setAccessibleName(StrLib(2097));
     btnClose.setFocusPolicy(Qt::NoFocus);
     connect(&btnClose, &QPushButton::clicked, this, &QWidget::close);
 

@@ -2,6 +2,7 @@
 
 #include "UI/IconButtons.h"
 #include "Utils/Icons.h"
+#include "Utils/Localizer.h"
 
 #include <QPainter>
 #include <QPalette>
@@ -177,18 +178,18 @@ TColorPanel::TColorPanel(QWidget* AParent)
     setObjectName(QStringLiteral("pnlColorPicker"));
     setProperty("styleLookup", QStringLiteral("settingspanel"));
     // The pickers show only pictures: their names tell screen readers what each one picks.
-    static const char* const sizeNames[] = {"Thin", "Medium", "Thick"};
+    static constexpr int sizeNames[] = {2100, 2101, 2102};
     for (size_t i = 0; i < btnCPSize.size(); ++i) {
         SetupPickerButton(btnCPSize[i], *this, QStringLiteral("btnCPSize%1").arg(i + 1));
-        btnCPSize[i].setAccessibleName(QString::fromLatin1(sizeNames[i]));
+        btnCPSize[i].setAccessibleName(StrLib(sizeNames[i]));
         FSizeRow.addWidget(&btnCPSize[i]);
     }
     static const char* const colorNames[]
         = {"btnCPBlack", "btnCPGray", "btnCPBlue", "btnCPLime", "btnCPYellow", "btnCPRed"};
-    static const char* const colorTitles[] = {"Black", "Gray", "Blue", "Green", "Yellow", "Red"};
+    static constexpr int colorTitles[] = {2103, 2104, 2105, 2106, 2107, 2108};
     for (size_t i = 0; i < btnCPColor.size(); ++i) {
         SetupPickerButton(btnCPColor[i], *this, QString::fromLatin1(colorNames[i]));
-        btnCPColor[i].setAccessibleName(QString::fromLatin1(colorTitles[i]));
+        btnCPColor[i].setAccessibleName(StrLib(colorTitles[i]));
         btnCPColor[i].setIcon(ColorSwatch(PickerColors[i]));
         FColorRow.addWidget(&btnCPColor[i]);
     }
@@ -214,7 +215,7 @@ TResizePanel::TResizePanel(QWidget* AParent)
     btnAspectRatio.setCheckable(true);
     btnAspectRatio.setChecked(true);
     SetButtonIcon(btnAspectRatio, TIcon::AspectLocked, QSize(18, 18));
-    btnAspectRatio.setAccessibleName(QStringLiteral("Keep aspect ratio"));
+    btnAspectRatio.setAccessibleName(StrLib(2099));
     tbResize.setObjectName(QStringLiteral("tbResize"));
     tbResize.setRange(0, 175);
     tbResize.setValue(175);

@@ -84,7 +84,7 @@ TLinksForm::TLinksForm(IPtr<IConfig> AConfig, QWidget* AParent)
     btnCopy.setObjectName(QStringLiteral("btnCopy"));
     btnCopy.setFixedSize(82, 33);
     SetButtonIcon(btnCopy, TIcon::Copy);
-    btnCopy.setAccessibleName(QStringLiteral("Copy"));
+    btnCopy.setAccessibleName(StrLib(2002));
     btnCopy.setProperty("styleLookup", QStringLiteral("btn_send"));
     connect(&btnCopy, &QPushButton::clicked, this,
             [this] { SetClipboardText(memLink.toPlainText().trimmed()); });

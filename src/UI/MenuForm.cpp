@@ -150,7 +150,7 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     lblCaption.installEventFilter(this);
     btnConfig.setObjectName(QStringLiteral("btnConfig"));
     SetButtonIcon(btnConfig, TIcon::Settings);
-    btnConfig.setAccessibleName(QStringLiteral("Settings"));
+    btnConfig.setAccessibleName(StrLib(512));
     btnConfig.setFixedSize(32, 32);
     FTopRow.setContentsMargins(4, 0, 8, 0);
     FTopRow.addWidget(&btnLogo);

@@ -97,7 +97,7 @@ public:
         FDelete.setObjectName(QStringLiteral("btnDelete"));
         FDelete.setFixedSize(24, 24);
         SetButtonIcon(FDelete, TIcon::Remove, QSize(14, 14));
-        FDelete.setAccessibleName(QStringLiteral("Remove"));
+        FDelete.setAccessibleName(StrLib(2098));
         FDelete.setFocusPolicy(Qt::NoFocus);
         QObject::connect(&FDelete, &QPushButton::clicked, this, std::move(AOnDelete));
         FLayout.setContentsMargins(8, 0, 8, 0);

@@ -1,11 +1,12 @@
 #include "Utils/Artwork.h"
 
+#include "Utils/Icons.h"
+
 #include <QFile>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QtDebug>
 
-#include <cmath>
+#include <utility>
 
 namespace grabwire {
 
@@ -35,27 +36,6 @@ void Hide(QByteArray& ASvg, const char* AId)
     ASvg.replace(id, id + QByteArrayLiteral(" display=\"none\""));
 }
 
-// Draws ASvg onto a transparent image of APixels; null when it is not a valid SVG.
-QImage Render(const QByteArray& ASvg, QSize APixels)
-{
-    QSvgRenderer renderer(ASvg);
-    if (!renderer.isValid() || APixels.isEmpty()) {
-        return QImage();
-    }
-    QImage image(APixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(APixels)));
-    return image;
-}
-
-QSize Pixels(QSize ALogicalSize, qreal ARatio)
-{
-    return QSize(static_cast<int>(std::ceil(ALogicalSize.width() * ARatio)),
-                 static_cast<int>(std::ceil(ALogicalSize.height() * ARatio)));
-}
-
 } // namespace
 
 QImage ArtworkImage(TArtwork AArtwork, QSize APixels)
@@ -78,7 +58,7 @@ QImage ArtworkImage(TArtwork AArtwork, QSize APixels)
                            QByteArrayLiteral("id=\"close\""));
         break;
     }
-    QImage image = Render(svg, APixels);
+    QImage image = RenderSvg(svg, APixels);
     if (image.isNull()) {
         qWarning("Grabwire: the artwork %d cannot be drawn", static_cast<int>(AArtwork));
     }
@@ -88,7 +68,7 @@ QImage ArtworkImage(TArtwork AArtwork, QSize APixels)
 QPixmap ArtworkPixmap(TArtwork AArtwork, QSize ALogicalSize, qreal ADevicePixelRatio)
 {
     const qreal ratio = ADevicePixelRatio > 0 ? ADevicePixelRatio : 1.0;
-    QImage image = ArtworkImage(AArtwork, Pixels(ALogicalSize, ratio));
+    QImage image = ArtworkImage(AArtwork, DevicePixels(ALogicalSize, ratio));
     if (image.isNull()) {
         return QPixmap();
     }
@@ -102,20 +82,20 @@ QImage TrayFrameImage(int AFrame, int APixels)
     const QByteArray source = Source("grabwire.svg");
     const QSize pixels(APixels, APixels);
     if (AFrame <= 0 || AFrame > TrayFrameCount) {
-        return Render(source, pixels);
+        return RenderSvg(source, pixels);
     }
     QByteArray busy = source;
     busy.replace(kIdleFill, kBusyFill).replace(kIdleOutline, kBusyOutline);
     // The cloud alone, then the arrow alone raised by its lift, kept inside the cloud's shape.
     QByteArray cloud = busy;
     Hide(cloud, "arrow");
-    QImage picture = Render(cloud, pixels);
+    QImage picture = RenderSvg(cloud, pixels);
     QByteArray arrow = busy;
     Hide(arrow, "cloud");
     const int lift = AFrame - 6;
     arrow.replace(QByteArrayLiteral("translate(0 0)"),
                   QByteArrayLiteral("translate(0 ") + QByteArray::number(-lift) + ')');
-    QImage arrowImage = Render(arrow, pixels);
+    QImage arrowImage = RenderSvg(arrow, pixels);
     if (picture.isNull() || arrowImage.isNull()) {
         return QImage();
     }

@@ -222,12 +222,32 @@ QPixmap GrabwireIconPixmap(const QString& AName, QSize ALogicalSize, qreal ADevi
     return GrabwireIconPixmap(entry->Icon, ALogicalSize, ADevicePixelRatio, AColor);
 }
 
+QSize DevicePixels(QSize ALogicalSize, qreal ARatio)
+{
+    return QSize(static_cast<int>(std::ceil(ALogicalSize.width() * ARatio)),
+                 static_cast<int>(std::ceil(ALogicalSize.height() * ARatio)));
+}
+
+QImage RenderSvg(const QByteArray& ASvg, QSize APixels, qreal AOpacity)
+{
+    QSvgRenderer renderer(ASvg);
+    if (!renderer.isValid() || APixels.isEmpty()) {
+        return QImage();
+    }
+    QImage image(APixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(AOpacity);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(APixels)));
+    return image;
+}
+
 QPixmap RenderSvgResource(const QString& AResource, QSize ALogicalSize, qreal ADevicePixelRatio,
                           const QColor& AColor)
 {
     const qreal ratio = ADevicePixelRatio > 0 ? ADevicePixelRatio : 1.0;
-    const QSize pixels(static_cast<int>(std::ceil(ALogicalSize.width() * ratio)),
-                       static_cast<int>(std::ceil(ALogicalSize.height() * ratio)));
+    const QSize pixels = DevicePixels(ALogicalSize, ratio);
     if (pixels.isEmpty()) {
         return QPixmap();
     }
@@ -252,21 +272,11 @@ QPixmap RenderSvgResource(const QString& AResource, QSize ALogicalSize, qreal AD
     if (AColor.isValid()) {
         svg.replace("currentColor", AColor.name(QColor::HexRgb).toLatin1());
     }
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) {
+    // A colour's alpha (a disabled text colour, say) applies to the whole picture.
+    QImage image = RenderSvg(svg, pixels, AColor.isValid() ? AColor.alphaF() : 1.0);
+    if (image.isNull()) {
         qWarning("Grabwire: the picture %s is not a valid SVG", qUtf8Printable(AResource));
         return QPixmap();
-    }
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        // A colour's alpha (a disabled text colour, say) applies to the whole picture.
-        if (AColor.isValid()) {
-            painter.setOpacity(AColor.alphaF());
-        }
-        renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
     }
     picture = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(cacheKey, picture);

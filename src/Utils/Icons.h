@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
@@ -89,6 +91,13 @@ QPixmap GrabwireIconPixmap(TIcon AIcon, QSize ALogicalSize, qreal ADevicePixelRa
                            const QColor& AColor);
 QPixmap GrabwireIconPixmap(const QString& AName, QSize ALogicalSize, qreal ADevicePixelRatio,
                            const QColor& AColor);
+
+// The device pixels of ALogicalSize at ARatio (a pixel begun counts whole).
+QSize DevicePixels(QSize ALogicalSize, qreal ARatio);
+
+// Draws the SVG document ASvg onto a transparent image of APixels, at AOpacity; null when it is not
+// a valid SVG or APixels is empty.
+QImage RenderSvg(const QByteArray& ASvg, QSize APixels, qreal AOpacity = 1.0);
 
 // Renders the SVG resource AResource (":/..."), with "currentColor" replaced by AColor when it is
 // valid, to a transparent picture of ALogicalSize at ADevicePixelRatio. Null when the resource is

@@ -240,20 +240,33 @@ const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjec
     return FResult;
 }
 
+bool TEditorComposer::KeptBelow(const QImage& AImage, const TGraphicObjectList& AObjects,
+                                TGraphicObj*& AAbove) const
+{
+    AAbove = nullptr;
+    if (!FCaching || !FBelowValid || AImage.cacheKey() != FImageKey) {
+        return false;
+    }
+    if (FBelowKey == BelowKey(AObjects, nullptr)) {
+        return true;
+    }
+    TGraphicObj* last = AObjects.Count() > 0 ? AObjects[AObjects.Count() - 1] : nullptr;
+    if (last && FBelowKey == BelowKey(AObjects, last)) {
+        AAbove = last->Completed() ? last : nullptr;
+        return true;
+    }
+    return false;
+}
+
 QImage TEditorComposer::Flatten(const QImage& AImage, const TGraphicObjectList& AObjects)
 {
-    if (FCaching && FBelowValid && AImage.cacheKey() == FImageKey) {
-        if (FBelowKey == BelowKey(AObjects, nullptr)) {
-            return FBelow.copy();
+    TGraphicObj* above = nullptr;
+    if (KeptBelow(AImage, AObjects, above)) {
+        QImage result = FBelow.copy();
+        if (above) {
+            PaintObject(*above, result);
         }
-        const TGraphicObj* last = AObjects.Count() > 0 ? AObjects[AObjects.Count() - 1] : nullptr;
-        if (last && FBelowKey == BelowKey(AObjects, last)) {
-            QImage result = FBelow.copy();
-            if (last->Completed()) {
-                PaintObject(*AObjects[AObjects.Count() - 1], result);
-            }
-            return result;
-        }
+        return result;
     }
     QImage result = EditorCopy(AImage);
     AObjects.ForEach([&](TGraphicObj* AObject) {
@@ -269,26 +282,17 @@ std::function<QImage()> TEditorComposer::FlattenLater(const QImage& AImage,
                                                       const TGraphicObjectList& AObjects)
 {
     auto copies = std::make_shared<TObjectCopies>();
-    QImage base = AImage;
-    bool kept = false;
-    if (FCaching && FBelowValid && AImage.cacheKey() == FImageKey) {
-        const TGraphicObj* last = AObjects.Count() > 0 ? AObjects[AObjects.Count() - 1] : nullptr;
-        if (FBelowKey == BelowKey(AObjects, nullptr)) {
-            kept = true;
-        } else if (last && FBelowKey == BelowKey(AObjects, last)) {
-            kept = true;
-            copies->Add(*last);
-        }
-    }
-    if (kept) {
-        base = FBelow;
-    } else {
+    TGraphicObj* above = nullptr;
+    const bool kept = KeptBelow(AImage, AObjects, above);
+    if (kept && above) {
+        copies->Add(*above);
+    } else if (!kept) {
         AObjects.ForEach([&](TGraphicObj* AObject) {
             copies->Add(*AObject);
             return false;
         });
     }
-    return [base = std::move(base), copies = std::move(copies), kept] {
+    return [base = kept ? FBelow : AImage, copies = std::move(copies), kept] {
         QImage result = kept ? base.copy() : EditorCopy(base);
         for (const auto& object : copies->Objects) {
             object->Paint(result);

@@ -58,6 +58,10 @@ private:
     // Paints one object onto ABitmap, through the blur cache when it is a plain settled blur.
     void PaintObject(TGraphicObj& AObject, QImage& ABitmap);
     bool TryCachedBlur(TGraphicObj& AObject, QImage& ABitmap);
+    // Whether the kept composition is AObjects' picture below at most their last object; AAbove
+    // is then that object when it must still be painted on top.
+    bool KeptBelow(const QImage& AImage, const TGraphicObjectList& AObjects,
+                   TGraphicObj*& AAbove) const;
     std::vector<TLayerEntry> BelowKey(const TGraphicObjectList& AObjects,
                                       const TGraphicObj* ACurrent) const;
     void ForgetBlursNotIn(const TGraphicObjectList& AObjects);

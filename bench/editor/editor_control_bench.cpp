@@ -1,7 +1,7 @@
 // Speed of the editor control: one mouse-move step of a rectangle drag over a 4K picture that
 // holds 300 objects (20 of them blurs), with and without the kept composition, a move without a
-// button over them, the flattened picture of the same, and a whole new rectangle (press, drag,
-// release and the repaints) over 500 objects.
+// button over them, the flattened picture of the same, a whole new rectangle (press, drag,
+// release and the repaints) over 500 objects, and an object grabbed from under 400 others.
 
 #include "UI/ImageEditor/ImageEditor.h"
 #include "UI/ImageEditor/Tools.h"
@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -166,17 +167,84 @@ void BM_DrawRectangle4K500Objects(benchmark::State& AState)
 }
 BENCHMARK(BM_DrawRectangle4K500Objects)->Unit(benchmark::kMillisecond);
 
-// The whole picture composed afresh with 500 objects, as any repaint did before a new object
-// settled onto the kept composition, and as grabbing an object below others to move it does.
+// The whole picture composed afresh with 500 objects on the main thread, as any repaint did
+// before a new object settled onto the kept composition, and as grabbing an object below others
+// did before that composition moved to the worker.
 void BM_FreshComposition4K500Objects(benchmark::State& AState)
 {
     TDragFixture fixture(true, 500);
+    fixture.Editor->Controller().Composer().SetWorker(TComposeWorker::Never);
     for (auto _ : AState) {
         fixture.Editor->Controller().Composer().Invalidate();
         fixture.Paint();
     }
 }
 BENCHMARK(BM_FreshComposition4K500Objects)->Unit(benchmark::kMillisecond);
+
+// A client point on one of the lowest objects that a press there grabs (no object above it
+// there), inside the control.
+bool PointOnALowObject(TImageEditor& AEditor, QPointF& AAt)
+{
+    TEditorController& c = AEditor.Controller();
+    const QRect visible = c.VisibleArea().adjusted(4, 4, -4, -4);
+    for (int32_t i = 0; i < std::min(c.GraphicObjectList().Count(), 100); ++i) {
+        const TGraphicObj* object = c.GraphicObjectList()[i];
+        if (object->Selected()) {
+            continue;
+        }
+        const QRect box = object->BoundsRect().ToQRect() & visible;
+        for (int y = box.top(); y <= box.bottom(); y += 3) {
+            for (int x = box.left(); x <= box.right(); x += 3) {
+                const TPoint client = AEditor.BitmapToClient(TPoint(x, y), true);
+                int32_t knot = -1;
+                if (c.ObjectAtPoint(client, knot) == i) {
+                    AAt = QPointF(client.x() + 0.5, client.y() + 0.5);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// An object lying under about 400 others on a 4K picture grabbed and dragged: the press, two
+// moves and their repaints, as the main thread spends them. Argument 0: everything below the
+// object is composed afresh at once, as the editor did before; 1: as the editor does, on the
+// worker, the last frame shown meanwhile (the release and the composition's arrival are left
+// out of the timing).
+void BM_GrabFromUnderOthers4K500Objects(benchmark::State& AState)
+{
+    TDragFixture fixture(true, 500);
+    TEditorComposer& composer = fixture.Editor->Controller().Composer();
+    composer.SetWorker(AState.range(0) != 0 ? TComposeWorker::ForLargeWork : TComposeWorker::Never);
+    fixture.Editor->SetGraphic(gtNone);
+    fixture.Paint();
+    for (auto _ : AState) {
+        AState.PauseTiming();
+        QPointF at;
+        if (!PointOnALowObject(*fixture.Editor, at)) {
+            AState.SkipWithError("no low object to grab in sight");
+            return;
+        }
+        AState.ResumeTiming();
+        fixture.Send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        fixture.Paint();
+        fixture.Send(QEvent::MouseMove, at + QPointF(30, 20), Qt::LeftButton);
+        fixture.Paint();
+        fixture.Send(QEvent::MouseMove, at + QPointF(60, 40), Qt::LeftButton);
+        fixture.Paint();
+        AState.PauseTiming();
+        fixture.Send(QEvent::MouseButtonRelease, at + QPointF(60, 40), Qt::NoButton);
+        composer.WaitForPending();
+        fixture.Paint();
+        AState.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GrabFromUnderOthers4K500Objects)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 
 // A mouse move without a button: the hit test over 300 objects and the cursor, no repaint.
 void BM_HoverStep4K300Objects(benchmark::State& AState)

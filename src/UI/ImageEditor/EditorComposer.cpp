@@ -3,13 +3,23 @@
 #include "UI/ImageEditor/EditorHost.h"
 #include "UI/ImageEditor/GraphicFactory.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
 namespace grabwire {
 
 namespace {
+
+// Above this many pixels, or this many objects to paint, a composition goes to the worker.
+constexpr qint64 LargePicture = 1000000;
+constexpr std::size_t ManyObjects = 64;
+// Settled objects painted onto every frame until the worker has made them part of the kept
+// composition; beyond these the frame shown last stands in meanwhile.
+constexpr std::size_t FewAbove = 8;
 
 QImage EditorCopy(const QImage& AImage)
 {
@@ -40,6 +50,16 @@ void PutArea(QImage& ATarget, const QPoint& AAt, const QImage& ASource)
         std::memcpy(ATarget.scanLine(AAt.y() + y) + std::size_t(AAt.x()) * 4,
                     ASource.constScanLine(y), rowBytes);
     }
+}
+
+bool Ready(const std::future<QImage>& AFuture)
+{
+    return AFuture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+template <typename T> bool IsPrefix(const std::vector<T>& APrefix, const std::vector<T>& AOf)
+{
+    return APrefix.size() <= AOf.size() && std::equal(APrefix.begin(), APrefix.end(), AOf.begin());
 }
 
 // The pixels of AArea from ASource into the same place of ATarget, both of the same size.
@@ -106,9 +126,22 @@ struct TObjectCopies {
 
 } // namespace
 
+TEditorComposer::TEditorComposer()
+{
+    // One composition at a time: a newer request makes the running one stale anyway.
+    FPool.setMaxThreadCount(1);
+}
+
+TEditorComposer::~TEditorComposer()
+{
+    CancelWork();
+    FPool.waitForDone();
+}
+
 void TEditorComposer::Invalidate()
 {
     FBelowValid = false;
+    CancelWork();
 }
 
 void TEditorComposer::SetCaching(bool AValue)
@@ -119,17 +152,21 @@ void TEditorComposer::SetCaching(bool AValue)
 
 void TEditorComposer::Clear()
 {
+    CancelWork();
     FBelowValid = false;
     FBelowKey.clear();
     FBelow = QImage();
     FResult = QImage();
+    FShown = TShown::Nothing;
     FBlurs.clear();
+    const std::lock_guard lock(FDoneLock);
+    FDone.reset();
 }
 
-std::vector<TEditorComposer::TLayerEntry>
-TEditorComposer::BelowKey(const TGraphicObjectList& AObjects, const TGraphicObj* ACurrent) const
+TEditorComposer::TLayerKey TEditorComposer::BelowKey(const TGraphicObjectList& AObjects,
+                                                     const TGraphicObj* ACurrent) const
 {
-    std::vector<TLayerEntry> key;
+    TLayerKey key;
     key.reserve(std::size_t(AObjects.Count()));
     AObjects.ForEach([&](TGraphicObj* AObject) {
         if (AObject != ACurrent && AObject->Completed()) {
@@ -184,6 +221,181 @@ void TEditorComposer::PaintObject(TGraphicObj& AObject, QImage& ABitmap)
     }
 }
 
+bool TEditorComposer::OnWorker(const QSize& APicture, std::size_t AObjects) const
+{
+    switch (FWorkerUse) {
+    case TComposeWorker::Never:
+        return false;
+    case TComposeWorker::Always:
+        return true;
+    case TComposeWorker::ForLargeWork:
+        break;
+    }
+    return qint64(APicture.width()) * APicture.height() > LargePicture || AObjects > ManyObjects;
+}
+
+void TEditorComposer::ComposeBelowNow(const QImage& AImage, const TGraphicObjectList& AObjects,
+                                      TLayerKey AKey)
+{
+    ForgetBlursNotIn(AObjects);
+    // Nothing to paint: the picture itself is shared, not copied; the first object painted onto
+    // it makes the copy.
+    FBelow = AKey.empty() && AImage.format() == QImage::Format_ARGB32_Premultiplied
+        ? AImage
+        : EditorCopy(AImage);
+    for (const TLayerEntry& entry : AKey) {
+        PaintObject(*const_cast<TGraphicObj*>(entry.Object), FBelow);
+    }
+    FBelowKey = std::move(AKey);
+    FImageKey = AImage.cacheKey();
+    FBelowValid = true;
+    if (FShown == TShown::Below) {
+        FShown = TShown::Nothing;
+    }
+}
+
+void TEditorComposer::StartWork(const QImage& ABase, const TLayerKey& AKey, std::size_t AFrom,
+                                qint64 AImageKey)
+{
+    CancelWork();
+    const uint64_t generation = ++FGeneration;
+    auto copies = std::make_shared<TObjectCopies>();
+    for (std::size_t i = AFrom; i < AKey.size(); ++i) {
+        copies->Add(*AKey[i].Object);
+    }
+    FPending = TPendingWork{generation, AKey, AImageKey};
+    // The base is held by the work until it ends, so this thread never paints into it meanwhile
+    // (a write would copy it first).
+    FPool.start([this, generation, base = ABase, copies = std::move(copies)] {
+        if (BeforeWork) {
+            BeforeWork();
+        }
+        const auto stale = [&] { return FGeneration.load() != generation; };
+        if (stale()) {
+            return;
+        }
+        QImage below
+            = copies->Objects.empty() && base.format() == QImage::Format_ARGB32_Premultiplied
+            ? base
+            : EditorCopy(base);
+        for (const auto& object : copies->Objects) {
+            if (stale()) {
+                return;
+            }
+            object->Paint(below);
+        }
+        {
+            const std::lock_guard lock(FDoneLock);
+            FDone = TDoneWork{generation, std::move(below)};
+        }
+        QMetaObject::invokeMethod(
+            &FReceiver,
+            [this] {
+                if (TakeDone() && OnReady) {
+                    OnReady();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TEditorComposer::PrepareFrameBuffer(const QSize& ASize)
+{
+    if (FResult.size() == ASize || !OnWorker(ASize, 0) || ASize.isEmpty()) {
+        return;
+    }
+    FResult = QImage();
+    if (FShown == TShown::Frame) {
+        FShown = TShown::Nothing;
+    }
+    if (FFrameBuffer.valid()) {
+        // One under way is let finish: its end would be waited for here.
+        if (FFrameBufferSize == ASize || !Ready(FFrameBuffer)) {
+            return;
+        }
+        FFrameBuffer.get();
+    }
+    FFrameBufferSize = ASize;
+    FFrameBuffer = std::async(std::launch::async, [ASize] {
+        // Written once here, so the first frame that uses it does not wait for fresh memory.
+        QImage frame(ASize, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        return frame;
+    });
+}
+
+bool TEditorComposer::FrameBufferFits() const
+{
+    return FResult.size() == FBelow.size() && FResult.format() == FBelow.format();
+}
+
+void TEditorComposer::TakeFrameBuffer(bool AWait)
+{
+    if (!FFrameBuffer.valid() || FFrameBufferSize != FBelow.size()
+        || (!AWait && !Ready(FFrameBuffer))) {
+        return;
+    }
+    QImage frame = FFrameBuffer.get();
+    if (frame.size() == FBelow.size() && frame.format() == FBelow.format()) {
+        FResult = std::move(frame);
+        if (FShown == TShown::Frame) {
+            FShown = TShown::Nothing;
+        }
+    }
+}
+
+void TEditorComposer::CancelWork()
+{
+    FPending.reset();
+    ++FGeneration;
+}
+
+bool TEditorComposer::TakeDone()
+{
+    std::optional<TDoneWork> done;
+    {
+        const std::lock_guard lock(FDoneLock);
+        done.swap(FDone);
+    }
+    if (!done || !FPending || done->Generation != FPending->Generation) {
+        return false;
+    }
+    FBelow = std::move(done->Below);
+    FBelowKey = std::move(FPending->Key);
+    FImageKey = FPending->ImageKey;
+    FBelowValid = true;
+    FPending.reset();
+    if (FShown == TShown::Below) {
+        FShown = TShown::Nothing;
+    }
+    return true;
+}
+
+void TEditorComposer::WaitForPending()
+{
+    // Work already dropped is waited for too: it may still hold what it was given.
+    FPool.waitForDone();
+    TakeDone();
+}
+
+bool TEditorComposer::ShownCovers(const QSize& ASize, const QRect& AArea) const
+{
+    switch (FShown) {
+    case TShown::Nothing:
+        return false;
+    case TShown::Below:
+        return FBelow.size() == ASize;
+    case TShown::Frame:
+        return FResult.size() == ASize && FShownArea.contains(AArea);
+    }
+    return false;
+}
+
+const QImage& TEditorComposer::Shown() const
+{
+    return FShown == TShown::Below ? FBelow : FResult;
+}
+
 const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjectList& AObjects,
                                        TGraphicObj* ACurrent, const QRect& AArea)
 {
@@ -198,45 +410,110 @@ const QImage& TEditorComposer::Compose(const QImage& AImage, const TGraphicObjec
         if (ACurrent) {
             ACurrent->Paint(FResult);
         }
+        FShown = TShown::Nothing;
         return FResult;
     }
 
-    std::vector<TLayerEntry> key = BelowKey(AObjects, ACurrent);
-    if (FBelowValid && AImage.cacheKey() == FImageKey && key.size() > FBelowKey.size()
-        && std::equal(FBelowKey.begin(), FBelowKey.end(), key.begin())) {
-        // Objects settled on top of what is kept (the one just drawn, when the next begins):
-        // only they are painted, over the kept composition, in their order.
-        for (std::size_t i = FBelowKey.size(); i < key.size(); ++i) {
-            PaintObject(*const_cast<TGraphicObj*>(key[i].Object), FBelow);
-        }
-        FBelowKey = std::move(key);
-    } else if (!FBelowValid || AImage.cacheKey() != FImageKey || key != FBelowKey) {
-        ForgetBlursNotIn(AObjects);
-        FBelow = EditorCopy(AImage);
-        for (const TLayerEntry& entry : key) {
-            PaintObject(*const_cast<TGraphicObj*>(entry.Object), FBelow);
-        }
-        FBelowKey = std::move(key);
-        FImageKey = AImage.cacheKey();
-        FBelowValid = true;
+    TakeDone();
+    TLayerKey key = BelowKey(AObjects, ACurrent);
+    const qint64 imageKey = AImage.cacheKey();
+    if (FPending && (FPending->ImageKey != imageKey || !IsPrefix(FPending->Key, key))) {
+        CancelWork();
     }
-    if (!ACurrent) {
+    const QRect whole = AImage.rect();
+    QRect area = AArea.isNull() ? whole : AArea & whole;
+    const auto kept
+        = [&] { return FBelowValid && FImageKey == imageKey && IsPrefix(FBelowKey, key); };
+
+    if (!kept()) {
+        // What lies below changed. A large composition is made on the worker while the frame
+        // shown last, the picture before the change, stays on screen.
+        const bool covered = ShownCovers(AImage.size(), area);
+        if (OnWorker(AImage.size(), key.size()) && (covered || FPending)) {
+            if (!FPending) {
+                ForgetBlursNotIn(AObjects);
+                StartWork(AImage, key, 0, imageKey);
+            }
+            if (covered) {
+                return Shown();
+            }
+            WaitForPending();
+        }
+        if (!kept()) {
+            CancelWork();
+            ComposeBelowNow(AImage, AObjects, key);
+        }
+    }
+
+    // Objects settled on top of what is kept (the one just drawn, when the next begins). Onto a
+    // composition of its own they are painted in place; one still shared (with the picture, or
+    // with work on another thread) would be copied first, which the worker does instead.
+    std::size_t settled = key.size() - FBelowKey.size();
+    if (settled > 0) {
+        const bool copy = !FBelow.isDetached();
+        const bool later = copy ? OnWorker(AImage.size(), settled)
+                                : settled > FewAbove && OnWorker(QSize(), settled);
+        if (later) {
+            if (!FPending || FPending->Key.size() <= FBelowKey.size()) {
+                StartWork(FBelow, key, FBelowKey.size(), imageKey);
+            }
+            if (settled > FewAbove) {
+                // Too many to paint at every frame meanwhile.
+                if (ShownCovers(AImage.size(), area)) {
+                    return Shown();
+                }
+                WaitForPending();
+                settled = key.size() - FBelowKey.size();
+            }
+        }
+        if (!later || settled > FewAbove) {
+            for (std::size_t i = FBelowKey.size(); i < key.size(); ++i) {
+                PaintObject(*const_cast<TGraphicObj*>(key[i].Object), FBelow);
+            }
+            FBelowKey = key;
+            settled = 0;
+        }
+    }
+
+    if (!FrameBufferFits()) {
+        TakeFrameBuffer(false);
+        PrepareFrameBuffer(FBelow.size());
+    }
+    if (!ACurrent && settled == 0) {
+        FShown = TShown::Below;
         return FBelow;
     }
-    QRect area = AArea.isNull() ? FBelow.rect() : AArea & FBelow.rect();
-    if (ACurrent->GraphicType() == gtBlur && ACurrent->Completed()) {
-        // A settled blur reads its whole box, wherever the screen ends.
-        area = FBelow.rect();
+    if (!FrameBufferFits()) {
+        TakeFrameBuffer(true);
     }
-    if (FResult.size() != FBelow.size() || FResult.format() != FBelow.format()) {
+    if (!FrameBufferFits()) {
         FResult = QImage(FBelow.size(), FBelow.format());
+    }
+    const auto readsBox = [](const TGraphicObj& AObject) {
+        return AObject.GraphicType() == gtBlur && AObject.Completed();
+    };
+    // A settled blur reads its whole box, wherever the screen ends.
+    if (ACurrent && readsBox(*ACurrent)) {
+        area = whole;
+    }
+    for (std::size_t i = key.size() - settled; i < key.size(); ++i) {
+        if (readsBox(*key[i].Object)) {
+            area = whole;
+        }
     }
     // The copy below the current object is restored only where it is looked at: a drag step
     // over a large picture then moves a screenful of pixels, not the whole picture.
     if (!area.isEmpty()) {
         CopyArea(FResult, FBelow, area);
     }
-    PaintObject(*ACurrent, FResult);
+    for (std::size_t i = key.size() - settled; i < key.size(); ++i) {
+        PaintObject(*const_cast<TGraphicObj*>(key[i].Object), FResult);
+    }
+    if (ACurrent) {
+        PaintObject(*ACurrent, FResult);
+    }
+    FShown = TShown::Frame;
+    FShownArea = area;
     return FResult;
 }
 

@@ -36,6 +36,8 @@ TPoint DuplicateShift(const TRect& ASource, const QSize& AImage)
 TEditorController::TEditorController(IEditorSurface& ASurface)
     : FSurface(ASurface)
 {
+    // A composition made on the worker arrived: the screen catches up with the edits.
+    FComposer.OnReady = [this] { Repaint(); };
 }
 
 TEditorController::~TEditorController()
@@ -97,6 +99,7 @@ void TEditorController::ImageChanged()
     DiscardRegions();
     FView.UpdateLayout(-1, -1);
     FComposer.Invalidate();
+    FComposer.PrepareFrameBuffer(FBitmap.size());
     Repaint();
 }
 
@@ -319,6 +322,8 @@ bool TEditorController::CancelGraphicObject()
 void TEditorController::GraphicObjectComplete(TGraphicObj* AObject)
 {
     const bool drawing = FGraphicMode == gmNew;
+    const bool grabbed = FGrabbed == AObject;
+    FGrabbed = nullptr;
     int32_t index = -1;
     if (drawing && AObject == FNewObject.get()) {
         if (AObject->EmptyArea()) {
@@ -345,9 +350,10 @@ void TEditorController::GraphicObjectComplete(TGraphicObj* AObject)
             }
         }
     }
-    // A new object changes nothing below it: it joins the kept composition when it settles.
-    // Edits, renumbered markers and the crop frame change what the composer cannot see.
-    if (!drawing || FGraphic == gtNumber || FGraphic == gtCrop) {
+    // A new object changes nothing below it: it joins the kept composition when it settles; nor
+    // does the end of a move or a resize, as the object was above the others throughout. Other
+    // edits, renumbered markers and the crop frame change what the composer cannot see.
+    if ((!drawing && !grabbed) || FGraphic == gtNumber || FGraphic == gtCrop) {
         FComposer.Invalidate();
     }
     ObjectListChanged();

@@ -183,6 +183,8 @@ private:
     // The object in progress; while it is drawn and not yet in the list, FNewObject owns it.
     TGraphicObj* FGraphicObject = nullptr;
     std::unique_ptr<TGraphicObj> FNewObject;
+    // The object of the list being moved or resized, until it is complete again.
+    TGraphicObj* FGrabbed = nullptr;
     TGraphicObjectList FGraphicObjectList;
     TAlphaColor FToolColor = 0;
     uint8_t FToolSize = 0;

@@ -90,6 +90,7 @@ void TEditorController::MouseDown(TMouseButton AButton, Qt::KeyboardModifiers AS
 void TEditorController::MouseDownInImage(Qt::KeyboardModifiers AShift, const TPoint& AClient,
                                          const TPoint& AImage)
 {
+    FGrabbed = nullptr;
     int32_t knot = -1;
     const int32_t index = ObjectAtPoint(AClient, knot);
     const bool ctrlOrAlt = AShift.testAnyFlags(Qt::ControlModifier | Qt::AltModifier);
@@ -143,7 +144,9 @@ void TEditorController::GrabObject(int32_t AIndex, int32_t AKnot, Qt::KeyboardMo
         object->SetResizeKnot(AKnot);
     }
     FHistory.Add(haObjectSnapshot, FGraphicObjectList, object);
-    FComposer.Invalidate();
+    // Nothing below it changed: the composition sees by itself that the object left the objects
+    // below and that the selection moved, and makes what lies below it anew when it must.
+    FGrabbed = object;
     Repaint();
 }
 

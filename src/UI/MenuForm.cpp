@@ -16,13 +16,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSet>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <utility>
 
@@ -34,71 +32,6 @@ bool IsUpload(TOperation* AOperation)
 {
     return dynamic_cast<TUploadOperation*>(AOperation) != nullptr;
 }
-
-// One recent upload: its thumbnail, its age with the copy-link text, its size and type; under
-// the pointer the zone a click would act on is highlighted.
-class THistoryRow final : public QWidget {
-public:
-    static constexpr int ThumbSize = 51;
-
-    // AThumb is already fitted into the square.
-    THistoryRow(const QPixmap& AThumb, const QString& AAge, const QString& ASize)
-        : FSelectedRect(this)
-        , FSelectedThumb(this)
-        , FThumb(this)
-        , FAge(AAge, this)
-        , FCopy(StrLib(276), this)
-        , FSize(ASize, this)
-    {
-        // The zones a click is read by: the thumbnail up to X 66, the text from 67 to 287.
-        FSelectedRect.setObjectName(QStringLiteral("selectedrect"));
-        FSelectedRect.setGeometry(67, 1, 221, TMenuForm::ItemHeight - 2);
-        FSelectedThumb.setObjectName(QStringLiteral("selectedthumb"));
-        FSelectedThumb.setGeometry(5, 0, ThumbSize + 6, ThumbSize + 5);
-        SetHover(THistoryZone::None);
-        FThumb.setObjectName(QStringLiteral("icon"));
-        FThumb.setGeometry(8, 2, ThumbSize, ThumbSize);
-        FThumb.setAlignment(Qt::AlignCenter);
-        if (!AThumb.isNull()) {
-            FThumb.setPixmap(AThumb);
-        }
-        FAge.setGeometry(72, 4, 215, 18);
-        FCopy.setGeometry(72, 20, 215, 16);
-        FCopy.setProperty("styleLookup", QStringLiteral("linklabel"));
-        FSize.setGeometry(72, 36, 215, 16);
-        FSize.setProperty("styleLookup", QStringLiteral("hinttextstyle"));
-        for (QWidget* part : std::initializer_list<QWidget*>{&FSelectedRect, &FSelectedThumb,
-                                                             &FThumb, &FAge, &FCopy, &FSize}) {
-            part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        setCursor(Qt::PointingHandCursor);
-        // Its moves go on to the list, which highlights the zone under the pointer.
-        setMouseTracking(true);
-    }
-
-    // The texts that change while the row is kept: the age, and the language.
-    void SetTexts(const QString& AAge)
-    {
-        FAge.setText(AAge);
-        FCopy.setText(StrLib(276));
-    }
-
-    // Highlights the zone under the pointer (None: neither).
-    void SetHover(THistoryZone AZone)
-    {
-        FSelectedRect.setVisible(AZone == THistoryZone::Text);
-        FSelectedThumb.setVisible(AZone == THistoryZone::Thumbnail);
-    }
-
-private:
-    // First, so the highlights lie under the thumbnail and the texts.
-    QFrame FSelectedRect;
-    QFrame FSelectedThumb;
-    QLabel FThumb;
-    QLabel FAge;
-    QLabel FCopy;
-    QLabel FSize;
-};
 
 } // namespace
 
@@ -127,6 +60,7 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     , FConfig(std::move(AConfig))
     , FHistory(std::move(AHistory))
     , FCommands(std::move(ACommands))
+    , FRowPainter(lbHistory)
 {
     setContentsMargins(0, 0, 0, 0);
     pnlBG.setProperty("styleLookup", QStringLiteral("panelwithglow"));
@@ -198,6 +132,10 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     lbHistory.setObjectName(QStringLiteral("lbHistory"));
     lbHistory.setProperty("styleLookup", QStringLiteral("historylistbox"));
     lbHistory.viewport()->installEventFilter(this);
+    // The rows are pictures the painter keeps; the list only places them.
+    lbHistory.setItemDelegate(&FRowPainter);
+    lbHistory.setUniformItemSizes(true);
+    lbHistory.viewport()->setCursor(Qt::PointingHandCursor);
     // The rows' highlight follows the pointer without a button held.
     lbHistory.setMouseTracking(true);
     lbHistory.viewport()->setMouseTracking(true);
@@ -247,6 +185,7 @@ TMenuForm::~TMenuForm()
 {
     lblCaption.removeEventFilter(this);
     lbHistory.viewport()->removeEventFilter(this);
+    lbHistory.setItemDelegate(nullptr);
 }
 
 void TMenuForm::Localize()
@@ -265,6 +204,7 @@ void TMenuForm::Localize()
     TFileVersion version;
     GetAppVersion(version);
     lblCaption.setText(QStringLiteral("v.") + VersionToStr(version));
+    FRowPainter.Localize();
 }
 
 int TMenuForm::MinimumHeight() const
@@ -304,123 +244,65 @@ void TMenuForm::ShowMenu()
 
 QString TMenuForm::AgeText(TDateTime ADateTime, TDateTime ANow)
 {
-    const double span = std::max(0.0, ANow - ADateTime);
-    // Whole units, read off the span in milliseconds so that 60 minutes are 60, not 59.
-    const auto milliseconds = static_cast<int64_t>(std::llround(span * 86400000.0));
-    const int64_t minutes = milliseconds / 60000;
-    const int64_t hours = minutes / 60;
-    const int64_t days = hours / 24;
-    QString text;
-    if (minutes < 61) {
-        text = StrLibFormat(277, {static_cast<int>(minutes)});
-    } else if (hours < 25) {
-        text = StrLibFormat(278, {static_cast<int>(hours)});
-    } else {
-        text = StrLibFormat(279, {static_cast<int>(days)});
-    }
-    const qsizetype slash = text.lastIndexOf(u'/');
-    return slash >= 0 ? text.mid(slash + 1) : text;
-}
-
-namespace {
-
-// What tells one history entry from another while the menu keeps its row.
-QString RowKey(IUploadHistoryRec& AEntry)
-{
-    return AEntry.GetURL() + u'\n' + QString::number(AEntry.GetDateTime(), 'g', 17) + u'\n'
-        + AEntry.GetThumb();
-}
-
-} // namespace
-
-QPixmap TMenuForm::Thumbnail(const QString& AFile)
-{
-    const auto found = FThumbs.constFind(AFile);
-    if (found != FThumbs.constEnd()) {
-        return found.value();
-    }
-    QPixmap picture = QFileInfo::exists(AFile) ? QPixmap(AFile) : QPixmap();
-    // Fitted into the square, its proportions kept.
-    if (!picture.isNull()) {
-        picture = picture.scaled(THistoryRow::ThumbSize, THistoryRow::ThumbSize,
-                                 Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    FThumbs.insert(AFile, picture);
-    return picture;
-}
-
-void TMenuForm::InsertRow(int ARow, IUploadHistoryRec& AEntry, TDateTime ANow)
-{
-    const QString folder = FConfig->GetPathAppData() + QStringLiteral("History/");
-    const QString suffix = QFileInfo(AEntry.GetOrigName()).suffix();
-    const QString size = QStringLiteral("%1   %2").arg(
-        SizeToStr(AEntry.GetSize()), suffix.isEmpty() ? QString() : u'.' + suffix.toUpper());
-    auto item = std::make_unique<QListWidgetItem>();
-    item->setSizeHint(QSize(0, ItemHeight));
-    // The row keeps its own link: the history may grow at its top while the menu shows.
-    item->setData(Qt::UserRole, AEntry.GetURL());
-    item->setData(Qt::UserRole + 1, AEntry.GetCodeIM());
-    QListWidgetItem* placed = item.get();
-    lbHistory.insertItem(ARow, item.release()); // the list owns its items
-    auto row = std::make_unique<THistoryRow>(Thumbnail(folder + AEntry.GetThumb()),
-                                             AgeText(AEntry.GetDateTime(), ANow), size);
-    lbHistory.setItemWidget(placed, row.release()); // and their row widgets
+    return HistoryAgeText(HistoryAgeMinutes(ADateTime, ANow));
 }
 
 void TMenuForm::RefreshHistory()
 {
-    if (!FIconsExtracted) {
-        ExtractHistoryIcons(FConfig->GetPathAppData());
-        FIconsExtracted = true;
+    // The program's data folder stays where it is for the run: read once, with the stand-in
+    // thumbnails written there.
+    if (FHistoryFolder.isEmpty()) {
+        const QString data = FConfig->GetPathAppData();
+        ExtractHistoryIcons(data);
+        FHistoryFolder = data + QStringLiteral("History/");
     }
+    const QString& folder = FHistoryFolder;
     const int count = std::min(static_cast<int>(FHistory->Count()), MaxItems);
-    std::vector<IPtr<IUploadHistoryRec>> entries;
-    std::vector<QString> keys;
-    entries.reserve(static_cast<size_t>(count));
-    keys.reserve(static_cast<size_t>(count));
+    std::vector<THistoryRowContent> rows;
+    rows.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        entries.push_back(FHistory->Items(i));
-        keys.push_back(RowKey(*entries.back()));
+        const IPtr<IUploadHistoryRec> entry = FHistory->Items(i);
+        rows.push_back({entry->GetURL(), entry->GetCodeIM(), entry->GetDateTime(),
+                        folder + entry->GetThumb(), entry->GetOrigName(), entry->GetSize()});
     }
-    // The rows kept from the last opening stay when the history only grew at its top (and lost
-    // entries at its end); anything else builds the rows anew, from the kept thumbnails.
-    size_t added = keys.size();
-    if (!FRowKeys.empty() && static_cast<size_t>(lbHistory.count()) == FRowKeys.size()) {
-        const auto first = std::find(keys.begin(), keys.end(), FRowKeys.front());
-        const auto kept = static_cast<size_t>(keys.end() - first);
-        if (first != keys.end() && kept <= FRowKeys.size()
-            && std::equal(first, keys.end(), FRowKeys.begin())) {
-            added = keys.size() - kept;
-        }
-    }
-    if (added == keys.size()) {
-        lbHistory.clear();
-    } else {
-        while (lbHistory.count() > static_cast<int>(keys.size() - added)) {
-            const std::unique_ptr<QListWidgetItem> gone(lbHistory.takeItem(lbHistory.count() - 1));
-        }
-    }
-    const TDateTime now = Now();
-    for (size_t i = 0; i < added; ++i) {
-        InsertRow(static_cast<int>(i), *entries[i], now);
-    }
-    for (size_t i = added; i < keys.size(); ++i) {
-        if (auto* row = dynamic_cast<THistoryRow*>(
-                lbHistory.itemWidget(lbHistory.item(static_cast<int>(i))))) {
-            row->SetTexts(AgeText(entries[i]->GetDateTime(), now));
-        }
-    }
-    FRowKeys = std::move(keys);
-    // Thumbnails of entries no longer shown are let go.
-    const QString folder = FConfig->GetPathAppData() + QStringLiteral("History/");
-    QSet<QString> shown;
-    for (const IPtr<IUploadHistoryRec>& entry : entries) {
-        shown.insert(folder + entry->GetThumb());
-    }
-    for (auto it = FThumbs.begin(); it != FThumbs.end();) {
-        it = shown.contains(it.key()) ? std::next(it) : FThumbs.erase(it);
+    FRowPainter.SetNow(Now());
+    if (!FRowPainter.Shows(rows)) {
+        ShowRows(std::move(rows));
     }
     lbHistory.scrollToTop();
+}
+
+void TMenuForm::ShowRows(std::vector<THistoryRowContent> ARows)
+{
+    lbHistory.clear();
+    for (const THistoryRowContent& row : ARows) {
+        auto item = std::make_unique<QListWidgetItem>();
+        item->setSizeHint(QSize(0, ItemHeight));
+        // The row keeps its own link: the history may grow at its top while the menu shows.
+        item->setData(Qt::UserRole, row.URL);
+        item->setData(Qt::UserRole + 1, row.CodeIM);
+        // What a screen reader says of the row: its link and its file.
+        item->setData(Qt::AccessibleTextRole, row.URL);
+        item->setData(Qt::AccessibleDescriptionRole, QFileInfo(row.OrigName).fileName());
+        lbHistory.addItem(item.release()); // the list owns its items
+    }
+    FRowPainter.SetRows(std::move(ARows));
+    HoverAtPointer();
+}
+
+void TMenuForm::HoverAtPointer()
+{
+    QWidget* viewport = lbHistory.viewport();
+    if (!isVisible() || !viewport->underMouse()) {
+        return;
+    }
+    const QPoint at = viewport->mapFromGlobal(QCursor::pos());
+    HoverRow(lbHistory.row(lbHistory.itemAt(at)), at.x());
+}
+
+const THistoryRowPainter& TMenuForm::RowPainter() const
+{
+    return FRowPainter;
 }
 
 int TMenuForm::KeptRowCount() const
@@ -430,13 +312,7 @@ int TMenuForm::KeptRowCount() const
 
 THistoryZone TMenuForm::ZoneAt(double AX)
 {
-    if (AX >= 0 && AX <= 66) {
-        return THistoryZone::Thumbnail;
-    }
-    if (AX >= 67 && AX <= 287) {
-        return THistoryZone::Text;
-    }
-    return THistoryZone::None;
+    return HistoryZoneAt(AX);
 }
 
 void TMenuForm::ClickRow(int ARow, double AX)
@@ -459,11 +335,12 @@ void TMenuForm::ClickRow(int ARow, double AX)
 
 void TMenuForm::HoverRow(int ARow, double AX)
 {
-    for (int row = 0; row < lbHistory.count(); ++row) {
-        if (auto* widget = dynamic_cast<THistoryRow*>(lbHistory.itemWidget(lbHistory.item(row)))) {
-            widget->SetHover(row == ARow ? ZoneAt(AX) : THistoryZone::None);
-        }
-    }
+    FRowPainter.SetHover(ARow, ARow >= 0 ? ZoneAt(AX) : THistoryZone::None);
+}
+
+THistoryZone TMenuForm::HoveredZone(int ARow) const
+{
+    return FRowPainter.Hover(ARow);
 }
 
 void TMenuForm::CopyLink(int ARow)

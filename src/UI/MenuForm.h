@@ -4,15 +4,14 @@
 #include "Intf/EnginePresenters.h"
 #include "Intf/UploadHistory.h"
 #include "UI/CustomForm.h"
+#include "UI/HistoryRows.h"
 #include "Utils/DateTime.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QPointer>
 #include <QLabel>
 #include <QListWidget>
-#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
@@ -43,9 +42,6 @@ struct TMenuCommands {
     std::function<void()> ShowSettings;
 };
 
-// Where a click on a history row lands.
-enum class THistoryZone { None, Thumbnail, Text };
-
 // The program's menu: pops up at the mouse pointer from the tray icon or the drop zone with
 // the four publish commands, the service's pages and exit, the recent uploads (thumbnail, age,
 // size; a click copies the link or opens the upload) and, while an upload runs, its progress
@@ -55,7 +51,7 @@ class TMenuForm final : public TCustomGRWForm {
 
 public:
     static constexpr int MenuWidth = 340;
-    static constexpr int ItemHeight = 56;
+    static constexpr int ItemHeight = THistoryRowPainter::RowHeight;
     static constexpr int MaxItems = 51;
     static constexpr int SizeBand = 20;
     static constexpr int CaptionHeight = 22;
@@ -67,11 +63,13 @@ public:
     // Shows the menu at the pointer (within its screen), with the history and the upload panel
     // up to date.
     void ShowMenu();
-    // The history rows: kept between openings, with their decoded thumbnails; rows are added
-    // for new entries at the top and dropped for the ones gone, ages and texts brought up to
-    // date.
+    // The history rows: kept between openings, each with its drawn picture and its decoded
+    // thumbnail, and made anew only for entries that were not shown before; ages are told as
+    // of now.
     void RefreshHistory();
     int KeptRowCount() const;
+    // What draws the rows, with the pictures it keeps.
+    const THistoryRowPainter& RowPainter() const;
 
     // The operation events, on the main thread.
     void OperationExecute(TOperation* AOperation);
@@ -85,6 +83,8 @@ public:
     void ClickRow(int ARow, double AX);
     // Highlights the zone at AX of row ARow, and nothing on the other rows (ARow -1: none).
     void HoverRow(int ARow, double AX);
+    // The zone highlighted on row ARow.
+    THistoryZone HoveredZone(int ARow) const;
     int MinimumHeight() const;
 
     QFrame pnlBG;
@@ -120,10 +120,10 @@ private:
     // The top and bottom bands' resizing, on the window's own events; true when the event was
     // the band's.
     bool SizeBandEvent(QEvent& AEvent);
-    // A history row for AEntry at ARow.
-    void InsertRow(int ARow, IUploadHistoryRec& AEntry, TDateTime ANow);
-    // The thumbnail file fitted into a row's square, decoded once while its entry is shown.
-    QPixmap Thumbnail(const QString& AFile);
+    // The list's items for ARows, which it shows from now on.
+    void ShowRows(std::vector<THistoryRowContent> ARows);
+    // The highlight follows the pointer where it is now.
+    void HoverAtPointer();
 
     IPtr<IConfig> FConfig;
     IPtr<IUploadHistory> FHistory;
@@ -135,10 +135,10 @@ private:
     QPointer<QWindow> FBandWindow;
     // A left press on the version label, waiting for its release there.
     bool FCaptionPressed = false;
-    // The entries the rows stand for, newest first, and their thumbnails by file.
-    std::vector<QString> FRowKeys;
-    QHash<QString, QPixmap> FThumbs;
-    bool FIconsExtracted = false;
+    // After the list, which it paints.
+    THistoryRowPainter FRowPainter;
+    // The thumbnails' folder; empty until the stand-in thumbnails were written.
+    QString FHistoryFolder;
 
     QVBoxLayout FFill;
     QVBoxLayout FMain;

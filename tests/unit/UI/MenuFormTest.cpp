@@ -99,14 +99,15 @@ TEST_F(MenuFormTest, History_Should_ShowTheNewest51Uploads)
 
 TEST_F(MenuFormTest, History_Should_KeepItsRowsBetweenOpenings_AndFollowEveryChange)
 {
+    // A row is kept while its drawn picture is: the same picture, not drawn again.
     const auto rowAt
-        = [this](int ARow) { return FForm->lbHistory.itemWidget(FForm->lbHistory.item(ARow)); };
+        = [this](int ARow) { return FForm->RowPainter().RowPicture(ARow, 1.0).cacheKey(); };
     const auto linkAt
         = [this](int ARow) { return FForm->lbHistory.item(ARow)->data(Qt::UserRole).toString(); };
     AddUploads(TMenuForm::MaxItems);
     FForm->RefreshHistory();
-    const QWidget* newest = rowAt(0);
-    const QWidget* oldestShown = rowAt(TMenuForm::MaxItems - 1);
+    const qint64 newest = rowAt(0);
+    const qint64 oldestShown = rowAt(TMenuForm::MaxItems - 1);
 
     // Nothing changed: the same rows.
     FForm->RefreshHistory();
@@ -210,12 +211,10 @@ TEST_F(MenuFormTest, ThePointer_Should_HighlightTheZoneOfTheRowUnderIt)
     auto highlights = [this] {
         QString shown;
         for (int row = 0; row < FForm->lbHistory.count(); ++row) {
-            const QWidget* item = FForm->lbHistory.itemWidget(FForm->lbHistory.item(row));
-            const bool thumb
-                = item->findChild<QWidget*>(QStringLiteral("selectedthumb"))->isVisible();
-            const bool text
-                = item->findChild<QWidget*>(QStringLiteral("selectedrect"))->isVisible();
-            shown += thumb ? (text ? u'*' : u'T') : (text ? u'R' : u'-');
+            const THistoryZone zone = FForm->HoveredZone(row);
+            shown += zone == THistoryZone::Thumbnail ? u'T'
+                : zone == THistoryZone::Text         ? u'R'
+                                                     : u'-';
         }
         return shown;
     };
@@ -263,11 +262,8 @@ TEST_F(MenuFormTest, Thumbnails_Should_KeepTheirProportions_InTheirSquare)
                             QString(), QStringLiteral("picture.png"), 100);
         FForm->RefreshHistory();
         FForm->show();
-        // The newest upload is the first row.
-        auto* icon = FForm->lbHistory.itemWidget(FForm->lbHistory.item(0))
-                         ->findChild<QLabel*>(QStringLiteral("icon"));
-        ASSERT_NE(icon, nullptr);
-        const QImage shown = icon->grab().toImage();
+        // The newest upload is the first row; its thumbnail's square lies at 8, 2.
+        const QImage shown = FForm->RowPainter().RowPicture(0, 1.0).toImage().copy(8, 2, 51, 51);
         ASSERT_EQ(shown.size(), QSize(51, 51)) << c.File;
         EXPECT_EQ(QColor(shown.pixel(c.Inside)), QColor(0xff, 0x00, 0x00)) << c.File;
         if (c.Outside.x() >= 0) {
@@ -348,6 +344,183 @@ TEST_F(MenuFormTest, Height_Should_NotGoBelowTheMinimum)
 {
     FForm->resize(TMenuForm::MenuWidth, 10);
     EXPECT_EQ(FForm->height(), FForm->MinimumHeight());
+}
+
+// The rows as the list paints them: row ARow of AForm, over the part of the row that draws.
+QImage PaintedRow(TMenuForm& AForm, int ARow)
+{
+    const QRect row = AForm.lbHistory.visualItemRect(AForm.lbHistory.item(ARow));
+    return AForm.lbHistory.viewport()
+        ->grab(QRect(row.topLeft(), QSize(288, row.height())))
+        .toImage();
+}
+
+// Distinct entries, each with a thumbnail of its own colour, a size of its own unit and an age
+// of its own unit.
+struct TEntry {
+    const char* Name;
+    QRgb Colour;
+    int64_t Size;
+    double DaysAgo;
+};
+const TEntry Red{"red", qRgb(0xff, 0, 0), 100, 0};
+const TEntry Green{"green", qRgb(0, 0xc0, 0), 5000, 2.0 / 24};
+const TEntry Blue{"blue", qRgb(0, 0, 0xff), 7000000, 3};
+
+class MenuRowsTest : public MenuFormTest {
+protected:
+    MenuRowsTest()
+    {
+        FFolderOfThumbs = FConfig->GetPathAppData() + QStringLiteral("History/");
+        QDir().mkpath(FFolderOfThumbs);
+        FNow = Now();
+    }
+    ~MenuRowsTest() override { qApp->setStyleSheet(QString()); }
+
+    // Records AEntry as the newest upload of AHistory, its thumbnail written.
+    void Add(TUploadHistory& AHistory, const TEntry& AEntry)
+    {
+        const QString thumb = QLatin1String(AEntry.Name) + QStringLiteral(".png");
+        QImage picture(60, 60, QImage::Format_RGB32);
+        picture.fill(AEntry.Colour);
+        ASSERT_TRUE(picture.save(FFolderOfThumbs + thumb));
+        AHistory.AddUpload(FNow - AEntry.DaysAgo, QStringLiteral("http://host.test/") + AEntry.Name,
+                           thumb, QString(), QLatin1String(AEntry.Name) + QStringLiteral(".png"),
+                           AEntry.Size);
+    }
+    // The row a menu made now draws for AEntry alone.
+    QImage Fresh(const TEntry& AEntry)
+    {
+        const QTemporaryDir folder;
+        const IPtr<TUploadHistory> history = MakeIntf<TUploadHistory>(folder.path() + u'/');
+        Add(*history, AEntry);
+        auto form = MakeForm<TMenuForm>(FConfig, history, TMenuCommands());
+        form->ShowMenu();
+        return PaintedRow(*form, 0);
+    }
+    // The menu shows AExpected, newest first: the links, and each painted row as a menu made
+    // now paints it.
+    void ExpectRows(std::initializer_list<TEntry> AExpected)
+    {
+        ASSERT_EQ(FForm->lbHistory.count(), static_cast<int>(AExpected.size()));
+        int row = 0;
+        for (const TEntry& entry : AExpected) {
+            EXPECT_EQ(FForm->lbHistory.item(row)->data(Qt::UserRole).toString(),
+                      QStringLiteral("http://host.test/") + entry.Name);
+            const QImage painted = PaintedRow(*FForm, row);
+            // The thumbnail's middle, in its own colour.
+            EXPECT_EQ(painted.pixel(8 + 25, 2 + 25), entry.Colour) << entry.Name;
+            EXPECT_EQ(painted, Fresh(entry)) << entry.Name;
+            ++row;
+        }
+    }
+
+    QString FFolderOfThumbs;
+    TDateTime FNow = 0;
+};
+
+TEST_F(MenuRowsTest, TheShownMenu_Should_FollowAddedRemovedAndClearedEntries)
+{
+    // Rows of different entries differ, so a row left over from another entry would show.
+    ASSERT_NE(Fresh(Red), Fresh(Green));
+    ASSERT_NE(Fresh(Green), Fresh(Blue));
+    Add(*FHistory, Blue);
+    Add(*FHistory, Green);
+    FForm->ShowMenu();
+    ExpectRows({Green, Blue});
+
+    // An upload completes while the menu shows.
+    Add(*FHistory, Red);
+    FForm->RefreshHistory();
+    ExpectRows({Red, Green, Blue});
+
+    // The history read anew without the middle entry, and then empty.
+    FHistory->Clear();
+    Add(*FHistory, Blue);
+    Add(*FHistory, Red);
+    FForm->RefreshHistory();
+    ExpectRows({Red, Blue});
+    FHistory->Clear();
+    FForm->RefreshHistory();
+    ExpectRows({});
+    EXPECT_EQ(FForm->RowPainter().KeptPictureCount(), 0);
+}
+
+TEST_F(MenuRowsTest, ARowPaintedAgain_Should_ShowTheNewLookAndLanguage)
+{
+    Add(*FHistory, Green);
+    FForm->ShowMenu();
+    const QImage toolkit = PaintedRow(*FForm, 0);
+    ASSERT_EQ(toolkit, Fresh(Green));
+
+    // The style book's light look, then its dark one, applied while the menu shows.
+    QStringList seen;
+    for (const TStyleVariant variant : {TStyleVariant::svLight, TStyleVariant::svDark}) {
+        qApp->setStyleSheet(StyleBookText(variant));
+        const QImage painted = PaintedRow(*FForm, 0);
+        EXPECT_EQ(painted, Fresh(Green)) << int(variant);
+        EXPECT_NE(painted, toolkit) << int(variant);
+    }
+    qApp->setStyleSheet(QString());
+    EXPECT_EQ(PaintedRow(*FForm, 0), toolkit);
+
+    // Another language, at the next opening.
+    FLocalizer->SetLocaleID(1049);
+    ASSERT_NE(StrLib(276), QStringLiteral("copy link"));
+    FForm->ShowMenu();
+    const QImage russian = PaintedRow(*FForm, 0);
+    EXPECT_EQ(russian, Fresh(Green));
+    EXPECT_NE(russian, toolkit);
+}
+
+TEST_F(MenuRowsTest, TheZoneUnderThePointer_Should_BePaintedInTheLooksHighlight)
+{
+    qApp->setStyleSheet(StyleBookText(TStyleVariant::svLight));
+    Add(*FHistory, Green);
+    Add(*FHistory, Red);
+    FForm->ShowMenu();
+    QWindow& window = ShownWindow(*FForm);
+    const QColor background = PaintedRow(*FForm, 1).pixel(280, 2);
+    // A point of each zone that no text or picture covers: the text zone's right end, and the
+    // thumbnail's ring left of the picture.
+    const QPoint inText(280, 2);
+    const QPoint onRing(6, 28);
+    const struct {
+        QPoint At; // in the list
+        QPoint ChangedOnRow0;
+    } cases[] = {{{120, 20}, inText}, {{30, 20}, onRing}};
+    for (const auto& c : cases) {
+        QTest::mouseMove(&window, FForm->lbHistory.viewport()->mapTo(FForm.get(), c.At));
+        const QImage hovered = PaintedRow(*FForm, 0);
+        EXPECT_NE(QColor(hovered.pixel(c.ChangedOnRow0)), background) << c.At.x();
+        // Only the zone under the pointer: the other zone and the other row keep the background.
+        const QPoint other = c.ChangedOnRow0 == inText ? onRing : inText;
+        EXPECT_EQ(QColor(hovered.pixel(other)), background) << c.At.x();
+        EXPECT_EQ(QColor(PaintedRow(*FForm, 1).pixel(c.ChangedOnRow0)), background) << c.At.x();
+    }
+    QTest::mouseMove(&window, FForm->lblUpload.mapTo(FForm.get(), QPoint(5, 5)));
+    EXPECT_EQ(QColor(PaintedRow(*FForm, 0).pixel(inText)), background);
+}
+
+TEST_F(MenuRowsTest, RowPictures_Should_TakeTheScreensPixels_AndStayFew)
+{
+    Add(*FHistory, Red);
+    FForm->RefreshHistory();
+    const QPixmap sharp = FForm->RowPainter().RowPicture(0, 2.0);
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    EXPECT_EQ(sharp.size(), QSize(288, TMenuForm::ItemHeight) * 2);
+    // The thumbnail is fitted in the screen's pixels: 102 of them across, all red.
+    const QImage thumb = sharp.toImage().copy(16, 4, 102, 102);
+    EXPECT_EQ(thumb.pixel(0, 0), Red.Colour);
+    EXPECT_EQ(thumb.pixel(101, 101), Red.Colour);
+
+    // Pictures of rows long unseen are let go of; a row still draws when shown again.
+    AddUploads(TMenuForm::MaxItems);
+    FForm->RefreshHistory();
+    for (int row = 0; row < TMenuForm::MaxItems; ++row) {
+        ASSERT_FALSE(FForm->RowPainter().RowPicture(row, 1.0).isNull()) << row;
+    }
+    EXPECT_LT(FForm->RowPainter().KeptPictureCount(), TMenuForm::MaxItems);
 }
 
 } // namespace

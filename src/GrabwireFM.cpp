@@ -252,7 +252,8 @@ void AfterSettings(TMainWindows& AWindows)
 
 // The drop zone (the main window) and the menu, wired to the engine's commands; the engine
 // reaches them, the other windows, the screen and the clipboard through its presenters.
-std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
+std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine,
+                                            std::unique_ptr<TTrayIcon> ATrayIcon)
 {
     LoadStyleBook();
     auto windows = std::make_unique<TMainWindows>();
@@ -264,7 +265,8 @@ std::unique_ptr<TMainWindows> CreateWindows(TGrabwireEngine& AEngine)
     commands.PublishFiles = [&AEngine](const QString& AFiles) { AEngine.PublishFiles(AFiles); };
     commands.ShowMenu = [&main] { main.GetMenu().ShowMenu(); };
     commands.ShowSettings = [&main] { main.Settings->Show(); };
-    main.DropBox = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands));
+    main.DropBox
+        = MakeForm<TGRWDropBoxForm>(AEngine.Config(), std::move(commands), std::move(ATrayIcon));
     main.MakeMenu = [&AEngine, &main] {
         return MakeForm<TMenuForm>(AEngine.Config(), AEngine.History(),
                                    MenuCommands(AEngine, main));
@@ -392,13 +394,16 @@ int main(int argc, char** argv)
     if (instance.AlreadyExists()) {
         return 0;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(kAppTitle);
+    // The icon is what the user waits for: it goes up before the engine and the windows.
+    auto trayIcon = std::make_unique<TTrayIcon>(TrayVersionHint());
     try {
         CreateAppShortcut(CSIDL_SENDTO, kAppTitle);
     } catch (const Exception& E) {
         std::fprintf(stderr, "Grabwire: %s\n", E.what());
     }
-
-    QApplication app(argc, argv);
 
     const QString dataFolder = ProgramDataFolder();
     MakePrivateFolder(dataFolder);
@@ -411,7 +416,6 @@ int main(int argc, char** argv)
     }
     IPtr<TGrabwireEngine> engine;
     try {
-        QApplication::setApplicationName(kAppTitle);
         engine = CreateEngine();
         Engine->LoadSettings();
         Engine->History()->Load();
@@ -423,7 +427,7 @@ int main(int argc, char** argv)
         SetVxLogger({});
         return 1;
     }
-    const std::unique_ptr<TMainWindows> windows = CreateWindows(*engine);
+    const std::unique_ptr<TMainWindows> windows = CreateWindows(*engine, std::move(trayIcon));
     TGRWDropBoxForm* dropBox = windows->DropBox.get();
     dropBox->ShowZone();
     TellOfDamagedSettings(*engine, *dropBox);

@@ -4,9 +4,9 @@
 #include "Utils/FileUtils.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <memory>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -116,71 +117,158 @@ bool ReadLine(int ASocket, QByteArray& ABuffer, QByteArray& ALine, int ATimeoutM
 
 } // namespace
 
+// One connection of another instance: its socket, what came from it and what still goes to it.
+struct TInstanceServer::TPeer {
+    explicit TPeer(int AHandle)
+        : Socket(AHandle)
+        , Readable(AHandle, QSocketNotifier::Read)
+        , Writable(AHandle, QSocketNotifier::Write)
+    {
+        Writable.setEnabled(false);
+    }
+
+    TFileDescriptor Socket;
+    QSocketNotifier Readable;
+    QSocketNotifier Writable;
+    QByteArray Received;
+    QByteArray Pending;
+    // Its one message has been handled: anything more it sends is read and dropped.
+    bool Handled = false;
+    bool CloseWhenSent = false;
+    // The name it waits under for its command's end, if any.
+    QString WaitingName;
+};
+
 TInstanceServer::TInstanceServer(QObject* AParent)
     : QObject(AParent)
-    , FServer(new QLocalServer(this))
 {
-    connect(FServer, &QLocalServer::newConnection, this, &TInstanceServer::HandleConnection);
 }
 
 TInstanceServer::~TInstanceServer() = default;
 
 bool TInstanceServer::Listen(const QString& ASocketName)
 {
-    QLocalServer::removeServer(ASocketName);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    return FServer->listen(ASocketName);
+    const QByteArray path = QFile::encodeName(ASocketName);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (FListener || path.isEmpty()
+        || static_cast<size_t>(path.size()) >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    auto listener = std::make_unique<TFileDescriptor>(
+        ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener->Handle() < 0) {
+        return false;
+    }
+    // The caller holds the single-instance token: a socket file still there is a crashed run's.
+    ::unlink(path.constData());
+    if (::bind(listener->Handle(), reinterpret_cast<const sockaddr*>(&address), sizeof(address))
+            != 0
+        || ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0
+        || ::listen(listener->Handle(), SOMAXCONN) != 0) {
+        return false;
+    }
+    FAccept = std::make_unique<QSocketNotifier>(listener->Handle(), QSocketNotifier::Read);
+    FListener = std::move(listener);
+    connect(FAccept.get(), &QSocketNotifier::activated, this, &TInstanceServer::Accept);
+    return true;
 }
 
-void TInstanceServer::HandleConnection()
+void TInstanceServer::Accept()
 {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto handled = std::make_shared<bool>(false);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, handled] {
-            if (*handled) {
-                // A waiting peer has nothing more to say.
-                socket->readAll();
-                return;
+    for (;;) {
+        const int handle
+            = ::accept4(FListener->Handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (handle < 0) {
+            if (errno == EINTR) {
+                continue;
             }
-            if (!socket->canReadLine()) {
-                // A peer that sends an endless line is cut off.
-                if (socket->bytesAvailable() > kMaxMessage) {
-                    socket->abort();
-                }
-                return;
-            }
-            *handled = true;
-            HandleMessage(socket, socket->readLine(kMaxMessage));
-        });
+            return;
+        }
+        auto peer = std::make_shared<TPeer>(handle);
+        // Only the user's own processes hand on commands.
+        ucred credentials{};
+        socklen_t length = sizeof(credentials);
+        if (::getsockopt(handle, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0
+            || credentials.uid != ::geteuid()) {
+            continue;
+        }
+        const uint64_t id = ++FNextPeer;
+        connect(&peer->Readable, &QSocketNotifier::activated, this, [this, id] { Read(id); });
+        connect(&peer->Writable, &QSocketNotifier::activated, this, [this, id] { Flush(id); });
+        FPeers.emplace(id, std::move(peer));
     }
 }
 
-void TInstanceServer::HandleMessage(QLocalSocket* ASocket, const QByteArray& AMessage)
+TInstanceServer::TPeer* TInstanceServer::Find(uint64_t APeer)
+{
+    const auto found = FPeers.find(APeer);
+    return found != FPeers.end() ? found->second.get() : nullptr;
+}
+
+void TInstanceServer::Read(uint64_t APeer)
+{
+    TPeer* peer = Find(APeer);
+    if (peer == nullptr) {
+        return;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(peer->Socket.Handle(), buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (n <= 0) {
+            // The peer hung up, or the connection broke: nothing waits on it any more.
+            Drop(APeer);
+            return;
+        }
+        if (!peer->Handled) {
+            peer->Received.append(buffer, n);
+        }
+    }
+    if (peer->Handled) {
+        // A waiting peer has nothing more to say.
+        return;
+    }
+    const qsizetype end = peer->Received.indexOf('\n');
+    if (end < 0) {
+        // A peer that sends an endless line is cut off.
+        if (peer->Received.size() > kMaxMessage) {
+            Drop(APeer);
+        }
+        return;
+    }
+    peer->Handled = true;
+    const QByteArray message = peer->Received.left(std::min<qsizetype>(end + 1, kMaxMessage - 1));
+    peer->Received.clear();
+    HandleMessage(APeer, message);
+}
+
+void TInstanceServer::HandleMessage(uint64_t APeer, const QByteArray& AMessage)
 {
     const QByteArray waitPrefix = kSendToProcess.chopped(1) + ' ';
     if (AMessage.startsWith(waitPrefix) && AMessage.endsWith('\n')) {
         const QByteArray token = AMessage.mid(waitPrefix.size()).chopped(1);
         if (ValidToken(token)) {
             const QString name = QString::fromLatin1(token);
-            FWaiting.insert(name, ASocket);
-            connect(ASocket, &QLocalSocket::disconnected, this, [this, name, ASocket] {
-                const auto found = FWaiting.constFind(name);
-                if (found != FWaiting.constEnd() && found.value() == ASocket) {
-                    FWaiting.erase(found);
-                }
-            });
+            Find(APeer)->WaitingName = name;
+            FWaiting.insert(name, APeer);
             Q_EMIT SendToProcess();
-            ASocket->write(kAnswer);
-            ASocket->flush();
+            Write(APeer, kAnswer);
             for (auto early = FEarly.begin(); early != FEarly.end(); ++early) {
                 if (early->first == name) {
                     const QByteArray line = early->second;
                     FEarly.erase(early);
-                    FWaiting.remove(name);
-                    ASocket->write(line);
-                    ASocket->flush();
-                    ASocket->disconnectFromServer();
+                    if (FWaiting.value(name) == APeer) {
+                        FWaiting.remove(name);
+                    }
+                    Write(APeer, line);
+                    CloseAfterWrite(APeer);
                     break;
                 }
             }
@@ -190,9 +278,75 @@ void TInstanceServer::HandleMessage(QLocalSocket* ASocket, const QByteArray& AMe
     if (AMessage == kSendToProcess) {
         Q_EMIT SendToProcess();
     }
-    ASocket->write(kAnswer);
-    ASocket->flush();
-    ASocket->disconnectFromServer();
+    Write(APeer, kAnswer);
+    CloseAfterWrite(APeer);
+}
+
+void TInstanceServer::Write(uint64_t APeer, const QByteArray& AData)
+{
+    TPeer* peer = Find(APeer);
+    if (peer == nullptr || peer->CloseWhenSent) {
+        return;
+    }
+    peer->Pending += AData;
+    Flush(APeer);
+}
+
+void TInstanceServer::Flush(uint64_t APeer)
+{
+    TPeer* peer = Find(APeer);
+    if (peer == nullptr) {
+        return;
+    }
+    while (!peer->Pending.isEmpty()) {
+        const ssize_t n = ::send(peer->Socket.Handle(), peer->Pending.constData(),
+                                 static_cast<size_t>(peer->Pending.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The rest goes when the peer has read some.
+            peer->Writable.setEnabled(true);
+            return;
+        }
+        if (n <= 0) {
+            Drop(APeer);
+            return;
+        }
+        peer->Pending.remove(0, n);
+    }
+    peer->Writable.setEnabled(false);
+    if (peer->CloseWhenSent) {
+        Drop(APeer);
+    }
+}
+
+void TInstanceServer::CloseAfterWrite(uint64_t APeer)
+{
+    if (TPeer* peer = Find(APeer)) {
+        peer->CloseWhenSent = true;
+        Flush(APeer);
+    }
+}
+
+void TInstanceServer::Drop(uint64_t APeer)
+{
+    const auto found = FPeers.find(APeer);
+    if (found == FPeers.end()) {
+        return;
+    }
+    std::shared_ptr<TPeer> peer = std::move(found->second);
+    FPeers.erase(found);
+    const auto waiting = FWaiting.constFind(peer->WaitingName);
+    if (waiting != FWaiting.constEnd() && waiting.value() == APeer) {
+        FWaiting.erase(waiting);
+    }
+    // The peer sees the end at once; the notifiers go once the signal in hand is delivered.
+    ::shutdown(peer->Socket.Handle(), SHUT_RDWR);
+    peer->Readable.setEnabled(false);
+    peer->Writable.setEnabled(false);
+    QMetaObject::invokeMethod(
+        this, [peer] { (void)peer; }, Qt::QueuedConnection);
 }
 
 void TInstanceServer::Answer(const QString& AToken, TInstanceAnswer::TKind AKind,
@@ -205,11 +359,12 @@ void TInstanceServer::Answer(const QString& AToken, TInstanceAnswer::TKind AKind
     const QString text = AText.simplified();
     const QByteArray line
         = QByteArray(kAnswerWords[AKind]) + ' ' + text.toUtf8().left(kMaxAnswer - 64) + '\n';
-    const QPointer<QLocalSocket> socket = FWaiting.take(AToken);
-    if (socket != nullptr) {
-        socket->write(line);
-        socket->flush();
-        socket->disconnectFromServer();
+    const auto waiting = FWaiting.constFind(AToken);
+    if (waiting != FWaiting.constEnd()) {
+        const uint64_t peer = waiting.value();
+        FWaiting.erase(waiting);
+        Write(peer, line);
+        CloseAfterWrite(peer);
         return;
     }
     // Nobody waits under the name yet: its command may have been taken from the file before its

@@ -3,14 +3,19 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <utility>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+
+namespace grabwire {
+class TFileDescriptor;
+}
 
 namespace grabwire {
 
@@ -32,9 +37,9 @@ struct TInstanceAnswer {
 };
 
 // The running instance's end of the per-user channel: a local socket that other instances of the
-// same user connect to. A "SendToProcess" message is answered after the handlers have run, so the
-// sender knows its arguments were taken. A message that names a waiting command keeps its
-// connection open until Answer is given for that name.
+// same user connect to (a peer of another user is turned away). A "SendToProcess" message is
+// answered after the handlers have run, so the sender knows its arguments were taken. A message
+// that names a waiting command keeps its connection open until Answer is given for that name.
 class TInstanceServer : public QObject {
     Q_OBJECT
 
@@ -55,12 +60,26 @@ Q_SIGNALS:
     void SendToProcess();
 
 private:
-    void HandleConnection();
-    void HandleMessage(QLocalSocket* ASocket, const QByteArray& AMessage);
+    struct TPeer;
 
-    QLocalServer* FServer;
+    void Accept();
+    void Read(uint64_t APeer);
+    void HandleMessage(uint64_t APeer, const QByteArray& AMessage);
+    // Queues AData for APeer and sends what the socket takes now; the rest goes when it can.
+    void Write(uint64_t APeer, const QByteArray& AData);
+    void Flush(uint64_t APeer);
+    // Closes APeer once what it was sent has gone.
+    void CloseAfterWrite(uint64_t APeer);
+    // Ends the connection and forgets APeer.
+    void Drop(uint64_t APeer);
+    TPeer* Find(uint64_t APeer);
+
+    std::unique_ptr<TFileDescriptor> FListener;
+    std::unique_ptr<QSocketNotifier> FAccept;
+    std::map<uint64_t, std::shared_ptr<TPeer>> FPeers;
+    uint64_t FNextPeer = 0;
     // The connections waiting for their command's end, by name.
-    QHash<QString, QPointer<QLocalSocket>> FWaiting;
+    QHash<QString, uint64_t> FWaiting;
     // Answers that came before their connection, oldest first.
     std::deque<std::pair<QString, QByteArray>> FEarly;
 };

@@ -23,13 +23,6 @@ namespace grabwire {
 
 namespace {
 
-QString VersionHint()
-{
-    TFileVersion version;
-    GetAppVersion(version);
-    return QStringLiteral("Grabwire ") + VersionToStr(version);
-}
-
 // The moment of the user's press or release (the window system's millisecond clock), so a busy
 // program does not stretch or squeeze the interval between two clicks.
 uint32_t TickOf(const QMouseEvent& AEvent)
@@ -49,11 +42,19 @@ QPixmap DropZonePicture(const QString& AName)
                          qApp->devicePixelRatio());
 }
 
-TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands)
+QString TrayVersionHint()
+{
+    TFileVersion version;
+    GetAppVersion(version);
+    return QStringLiteral("Grabwire ") + VersionToStr(version);
+}
+
+TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands,
+                                 std::unique_ptr<TTrayIcon> ATrayIcon)
     : TCustomGRWForm(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
     , FConfig(std::move(AConfig))
     , FCommands(std::move(ACommands))
-    , FTrayIcon(VersionHint())
+    , FTrayIcon(ATrayIcon ? std::move(ATrayIcon) : std::make_unique<TTrayIcon>(TrayVersionHint()))
     , lblProgress(this)
 {
     // The second instance and the window list know the program by this title.
@@ -70,11 +71,11 @@ TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands AComman
     lblProgress.setGeometry(0, ZoneSize - 18, ZoneSize, 16);
     lblProgress.hide();
 
-    connect(&FTrayIcon, &TTrayIcon::LeftClicked, this, [this] {
+    connect(FTrayIcon.get(), &TTrayIcon::LeftClicked, this, [this] {
         Run(FCommands.PublishScreen);
         HideTaskBarTab();
     });
-    connect(&FTrayIcon, &TTrayIcon::RightClicked, this, [this] {
+    connect(FTrayIcon.get(), &TTrayIcon::RightClicked, this, [this] {
         Run(FCommands.ShowMenu);
         HideTaskBarTab();
     });
@@ -101,28 +102,28 @@ void TGRWDropBoxForm::Run(const std::function<void()>& ACommand)
 
 void TGRWDropBoxForm::TrayStart()
 {
-    FTrayIcon.TrayStart();
+    FTrayIcon->TrayStart();
 }
 
 void TGRWDropBoxForm::TrayStop()
 {
-    FTrayIcon.TrayStop();
+    FTrayIcon->TrayStop();
 }
 
 void TGRWDropBoxForm::TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL,
                               int AFlags)
 {
-    FTrayIcon.TrayTip(AInfo, ATitle, AURL, AFlags);
+    FTrayIcon->TrayTip(AInfo, ATitle, AURL, AFlags);
 }
 
 void TGRWDropBoxForm::TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL)
 {
-    FTrayIcon.TrayTipError(AInfo, ATitle, AURL);
+    FTrayIcon->TrayTipError(AInfo, ATitle, AURL);
 }
 
 void TGRWDropBoxForm::TraySetHint(const QString& AHint)
 {
-    FTrayIcon.TraySetHint(AHint);
+    FTrayIcon->TraySetHint(AHint);
 }
 
 void TGRWDropBoxForm::SetProgress(const QString& AText, bool AVisible)
@@ -246,11 +247,11 @@ void TGRWDropBoxForm::HotKeyPressed(int AID)
 
 void TGRWDropBoxForm::ShowWelcome()
 {
-    FTrayIcon.TrayTip(StrLibFormat(85,
-                                   {HotKeyToStr(FConfig->GetHotKey1Value()),
-                                    HotKeyToStr(FConfig->GetHotKey2Value()),
-                                    HotKeyToStr(FConfig->GetHotKey3Value())}),
-                      QStringLiteral("Grabwire"), QString(), 1);
+    FTrayIcon->TrayTip(StrLibFormat(85,
+                                    {HotKeyToStr(FConfig->GetHotKey1Value()),
+                                     HotKeyToStr(FConfig->GetHotKey2Value()),
+                                     HotKeyToStr(FConfig->GetHotKey3Value())}),
+                       QStringLiteral("Grabwire"), QString(), 1);
 }
 
 void TGRWDropBoxForm::SetPicture(const QString& AName)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace grabwire {
@@ -32,6 +33,9 @@ struct TDropBoxCommands {
     std::function<void()> ShowSettings;
 };
 
+// The tray icon's tooltip: the program's name and version.
+QString TrayVersionHint();
+
 // The program's main window: the drop zone (a 54 x 54 cloud on top of all windows that can be
 // dragged anywhere, takes dropped files, publishes a screen region on a double click and hides
 // with its close box), the owner of the tray icon and of the system-wide hotkeys 1 to 4.
@@ -41,7 +45,10 @@ class TGRWDropBoxForm final : public TCustomGRWForm {
 public:
     static constexpr int ZoneSize = 54;
 
-    TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands);
+    // The program shows its tray icon before anything else and hands it over (ATrayIcon);
+    // without one the window makes its own.
+    TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands,
+                    std::unique_ptr<TTrayIcon> ATrayIcon = nullptr);
     ~TGRWDropBoxForm() override;
 
     // The tray icon (any thread).
@@ -78,7 +85,7 @@ public:
     // The welcome balloon naming the first three hotkeys.
     void ShowWelcome();
 
-    TTrayIcon& TrayIcon() { return FTrayIcon; }
+    TTrayIcon& TrayIcon() { return *FTrayIcon; }
     // "DropZone", "DropZoneHot" or "DropZoneX": the picture shown now.
     const QString& PictureName() const { return FPictureName; }
 
@@ -105,7 +112,7 @@ private:
 
     IPtr<IConfig> FConfig;
     TDropBoxCommands FCommands;
-    TTrayIcon FTrayIcon;
+    std::unique_ptr<TTrayIcon> FTrayIcon;
     TGlobalHotKeys FHotKeys;
     TDropZoneClicks FClicks;
     // The user's choice (the check mark, stored as ShowDropBox).

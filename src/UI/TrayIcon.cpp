@@ -4,10 +4,16 @@
 #include "Utils/Artwork.h"
 #include "Utils/Logger.h"
 
+#include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 #include <QUrl>
 
 #include <algorithm>
+#include <map>
 
 namespace grabwire {
 
@@ -35,15 +41,78 @@ QSystemTrayIcon::MessageIcon BalloonIcon(int AFlags)
 
 } // namespace
 
+namespace {
+
+// One frame of the tray's artwork, drawn from the source at each size the moment it is first
+// asked for: a notification area or a window frame uses one or two sizes, and each drawing is
+// an SVG rendering that would otherwise hold up the start.
+class TTrayFrameEngine final : public QIconEngine {
+public:
+    explicit TTrayFrameEngine(int AFrame)
+        : FFrame(AFrame)
+    {
+    }
+
+    void paint(QPainter* APainter, const QRect& ARect, QIcon::Mode AMode,
+               QIcon::State AState) override
+    {
+        const qreal ratio
+            = APainter->device() != nullptr ? APainter->device()->devicePixelRatio() : 1.0;
+        APainter->drawPixmap(ARect, pixmap(ARect.size() * ratio, AMode, AState));
+    }
+
+    QPixmap pixmap(const QSize& ASize, QIcon::Mode AMode, QIcon::State AState) override
+    {
+        const QSize size = actualSize(ASize, AMode, AState);
+        if (size.isEmpty()) {
+            return {};
+        }
+        auto drawn = FDrawn.find(size.width());
+        if (drawn == FDrawn.end()) {
+            drawn = FDrawn
+                        .emplace(size.width(),
+                                 QPixmap::fromImage(TrayFrameImage(FFrame, size.width())))
+                        .first;
+        }
+        if (AMode == QIcon::Disabled || AMode == QIcon::Selected) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            return QApplication::style()->generatedIconPixmap(AMode, drawn->second, &option);
+        }
+        return drawn->second;
+    }
+
+    QSize actualSize(const QSize& ASize, QIcon::Mode /*AMode*/, QIcon::State /*AState*/) override
+    {
+        const int side = std::min(ASize.width(), ASize.height());
+        return side > 0 ? QSize(side, side) : QSize();
+    }
+
+    // Notification areas show 16 to 32 pixels, twice that on dense screens.
+    QList<QSize> availableSizes(QIcon::Mode /*AMode*/, QIcon::State /*AState*/) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24),
+                QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    }
+
+    QString key() const override { return QStringLiteral("grabwire-tray-frame"); }
+
+    // QIcon takes ownership of the engine it is given.
+    QIconEngine* clone() const override
+    {
+        return std::make_unique<TTrayFrameEngine>(*this).release();
+    }
+
+private:
+    int FFrame;
+    std::map<int, QPixmap> FDrawn;
+};
+
+} // namespace
+
 QIcon TrayIconFrame(int AFrame)
 {
-    // Notification areas show 16 to 32 pixels, twice that on dense screens; each size is drawn
-    // from the source, so the small ones stay sharp.
-    QIcon icon;
-    for (const int size : {16, 22, 24, 32, 48, 64}) {
-        icon.addPixmap(QPixmap::fromImage(TrayFrameImage(AFrame, size)));
-    }
-    return icon;
+    return QIcon(std::make_unique<TTrayFrameEngine>(AFrame).release());
 }
 
 TTrayIcon::TTrayIcon(const QString& AHint, QObject* AParent)

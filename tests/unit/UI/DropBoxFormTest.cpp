@@ -128,6 +128,25 @@ TEST(DropBoxFormCommandsTest, ACommandUnderWay_Should_TurnAwayFurtherHotKeys)
     EXPECT_EQ(done, (QStringList{QStringLiteral("screen"), QStringLiteral("clipboard")}));
 }
 
+// The program shows its tray icon before the window exists: the window takes that icon over, and
+// its clicks reach the window's commands.
+TEST(DropBoxFormTrayTest, TheIconShownFirst_Should_BeTheWindowsOwn)
+{
+    const auto config = MakeIntf<TGrabwireConfig>();
+    QStringList done;
+    TDropBoxCommands commands;
+    commands.PublishScreen = [&] { done.append(QStringLiteral("screen")); };
+    commands.ShowMenu = [&] { done.append(QStringLiteral("menu")); };
+    auto icon = std::make_unique<TTrayIcon>(TrayVersionHint());
+    TTrayIcon* shown = icon.get();
+    const auto form = MakeForm<TGRWDropBoxForm>(config, commands, std::move(icon));
+    EXPECT_EQ(&form->TrayIcon(), shown);
+    EXPECT_TRUE(shown->ToolTip().startsWith(QStringLiteral("Grabwire ")));
+    Q_EMIT shown->LeftClicked();
+    Q_EMIT shown->RightClicked();
+    EXPECT_EQ(done, (QStringList{QStringLiteral("screen"), QStringLiteral("menu")}));
+}
+
 TEST_F(DropBoxFormTest, ShowZone_Should_KeepTheZoneHidden_When_TheSettingSaysSo)
 {
     FConfig->SetShowDropBox(false);

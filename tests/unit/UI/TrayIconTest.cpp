@@ -4,11 +4,14 @@
 #include "UI/TrayIcon.h"
 
 #include "TestEnvironment.h"
+#include "Utils/Artwork.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 
 #include <thread>
 #include <vector>
@@ -113,6 +116,24 @@ TEST(TrayIconTest, Frames_Should_DifferFromEachOther_AndFromTheIdlePicture)
         }
         frames.push_back(frame);
     }
+}
+
+// Each size is drawn from the artwork when it is asked for, exactly at that size, and a second
+// request is the drawing kept from the first.
+TEST(TrayIconTest, AFrame_Should_BeDrawnAtTheSizeAskedFor_WhenAskedFor)
+{
+    const QIcon icon = TrayIconFrame(0);
+    EXPECT_EQ(icon.availableSizes().size(), 6);
+    for (const int side : {16, 20, 22, 64}) {
+        const QPixmap first = icon.pixmap(side, side);
+        ASSERT_EQ(first.size(), QSize(side, side)) << side;
+        const QImage image = first.toImage();
+        EXPECT_GT(image.pixelColor(side / 2, side / 2).alpha(), 0) << side;
+        EXPECT_EQ(icon.pixmap(side, side).cacheKey(), first.cacheKey()) << side;
+    }
+    // The drawing at 20 pixels is not the 16 or 22 pixel one scaled.
+    EXPECT_EQ(icon.pixmap(20, 20).toImage(),
+              TrayFrameImage(0, 20).convertToFormat(icon.pixmap(20, 20).toImage().format()));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "Classes/Config.h"
 #include "Classes/UploadHistory.h"
-#include "Logic/HistoryIcons.h"
 #include "Logic/PackToZip.h"
 #include "Logic/ServiceQueries.h"
 #include "Logic/UploadOperations.h"
@@ -20,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QTimer>
 #include <QUuid>
 
 #include <cmath>
@@ -79,13 +77,15 @@ TGrabwireEngine::TGrabwireEngine(std::unique_ptr<TWebOperationThread> AUploadThr
     FConfig = config;
     FHistory = MakeIntf<TUploadHistory>(FConfig->GetPathAppData());
     ExtractResources();
-    LoadFonts();
+    // The fonts wait for the first window that shows text: the tray and the drop zone need none.
+    SetProgramFontsLoader([this] { LoadFonts(); });
     UploadThread = FUploadThread.get();
     QueryThread = FQueryThread.get();
 }
 
 TGrabwireEngine::~TGrabwireEngine()
 {
+    SetProgramFontsLoader({});
     UploadThread = nullptr;
     QueryThread = nullptr;
     FUploadThread.reset();
@@ -95,9 +95,8 @@ TGrabwireEngine::~TGrabwireEngine()
 
 void TGrabwireEngine::ExtractResources()
 {
-    // Drawing them starts the font machinery (tens of ms on a first run): it waits until the
-    // event loop runs and the tray icon is up. The menu draws any still missing before its rows.
-    QTimer::singleShot(0, [folder = FConfig->GetPathAppData()] { ExtractHistoryIcons(folder); });
+    // The history's stand-in thumbnails are drawn by the menu when it first shows its rows:
+    // drawing them starts the font machinery, which a start that shows no text never needs.
     // The archiver is the system's 7-Zip, not a file of ours to write out: only its absence is
     // worth a line, since packing files fails without it.
     if (ArchiverProgram().isEmpty()) {
@@ -117,8 +116,9 @@ void TGrabwireEngine::LoadFonts()
     }
 }
 
-const std::vector<int>& TGrabwireEngine::Fonts() const
+const std::vector<int>& TGrabwireEngine::Fonts()
 {
+    EnsureProgramFonts();
     return FFonts;
 }
 

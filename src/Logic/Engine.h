@@ -70,8 +70,9 @@ public:
     void PublishFiles(const QString& AFiles, const TPublishRequest& ARequest);
 
     void SetPresenters(TEnginePresenters APresenters);
-    // The handles of the built-in fonts registered at construction.
-    const std::vector<int>& Fonts() const;
+    // The handles of the built-in fonts, registered when the first window that shows text is
+    // made (or now, when none has been).
+    const std::vector<int>& Fonts();
     // Compares the service's version with our own: the update window, or the up-to-date tip.
     void CheckVersion(IPtr<IVersion> AVer, bool AShowTip);
 

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QResource>
 
+#include <utility>
+
 namespace grabwire {
 
 int LoadPrivateFont(const QString& AName)
@@ -28,6 +30,29 @@ int LoadPrivateFont(const QString& AName)
     }
     QFont::insertSubstitution(QStringLiteral("GRW_") + AName, families.first());
     return handle;
+}
+
+namespace {
+
+std::function<void()>& ProgramFontsLoader()
+{
+    static std::function<void()> loader;
+    return loader;
+}
+
+} // namespace
+
+void SetProgramFontsLoader(std::function<void()> ALoader)
+{
+    ProgramFontsLoader() = std::move(ALoader);
+}
+
+void EnsureProgramFonts()
+{
+    // Taken out before it runs: the loader runs once, whatever it does.
+    if (const std::function<void()> loader = std::exchange(ProgramFontsLoader(), {})) {
+        loader();
+    }
 }
 
 } // namespace grabwire

@@ -1,6 +1,7 @@
 #include "UI/CustomForm.h"
 
 #include "Platform/CompositorWatch.h"
+#include "Platform/PrivateFonts.h"
 #include "UI/TrayIcon.h"
 #include "Utils/Localizer.h"
 
@@ -26,10 +27,13 @@ void SetLocalizedText(QWidget& AWidget, int AId)
     }
 }
 
-TCustomGRWForm::TCustomGRWForm(QWidget* AParent, Qt::WindowFlags AFlags)
+TCustomGRWForm::TCustomGRWForm(QWidget* AParent, Qt::WindowFlags AFlags, bool AShowsText)
     : QWidget(AParent, AFlags | Qt::Window)
     , FHintManager(std::make_unique<THintManager>(this))
 {
+    if (AShowsText) {
+        EnsureProgramFonts();
+    }
     setContentsMargins(Padding, Padding, Padding, Padding);
     // The program's picture, the same for every window.
     setWindowIcon(TrayIconFrame(0));

@@ -32,7 +32,10 @@ class TCustomGRWForm : public QWidget {
 public:
     static constexpr int Padding = 20;
 
-    explicit TCustomGRWForm(QWidget* AParent = nullptr, Qt::WindowFlags AFlags = {});
+    // AShowsText: the window shows text in the program's fonts, which are loaded with the first
+    // such window (the drop zone shows none).
+    explicit TCustomGRWForm(QWidget* AParent = nullptr, Qt::WindowFlags AFlags = {},
+                            bool AShowsText = true);
     ~TCustomGRWForm() override;
 
     // Clears the window's hints; a window registers its own after calling this.

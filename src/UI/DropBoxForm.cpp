@@ -51,7 +51,7 @@ QString TrayVersionHint()
 
 TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands,
                                  std::unique_ptr<TTrayIcon> ATrayIcon)
-    : TCustomGRWForm(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
+    : TCustomGRWForm(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool, false)
     , FConfig(std::move(AConfig))
     , FCommands(std::move(ACommands))
     , FTrayIcon(ATrayIcon ? std::move(ATrayIcon) : std::make_unique<TTrayIcon>(TrayVersionHint()))

@@ -5,6 +5,7 @@
 #include "UI/DropBoxForm.h"
 
 #include "Classes/Config.h"
+#include "Platform/PrivateFonts.h"
 #include "TestEnvironment.h"
 #include "Classes/Localizer.h"
 #include "Utils/Utils.h"
@@ -145,6 +146,21 @@ TEST(DropBoxFormTrayTest, TheIconShownFirst_Should_BeTheWindowsOwn)
     Q_EMIT shown->LeftClicked();
     Q_EMIT shown->RightClicked();
     EXPECT_EQ(done, (QStringList{QStringLiteral("screen"), QStringLiteral("menu")}));
+}
+
+// The program's fonts are loaded with the first window that shows text, once; the drop zone,
+// made at every start, shows none and leaves them unloaded.
+TEST(DropBoxFormTrayTest, TheProgramFonts_Should_WaitForTheFirstWindowWithText)
+{
+    int loads = 0;
+    SetProgramFontsLoader([&loads] { ++loads; });
+    const auto config = MakeIntf<TGrabwireConfig>();
+    const auto zone = MakeForm<TGRWDropBoxForm>(config, TDropBoxCommands{});
+    EXPECT_EQ(loads, 0);
+    const auto first = MakeForm<TCustomGRWForm>();
+    const auto second = MakeForm<TCustomGRWForm>();
+    EXPECT_EQ(loads, 1);
+    SetProgramFontsLoader({});
 }
 
 TEST_F(DropBoxFormTest, ShowZone_Should_KeepTheZoneHidden_When_TheSettingSaysSo)

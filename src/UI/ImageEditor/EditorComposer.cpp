@@ -126,16 +126,55 @@ struct TObjectCopies {
 
 } // namespace
 
-TEditorComposer::TEditorComposer()
-{
-    // One composition at a time: a newer request makes the running one stale anyway.
-    FPool.setMaxThreadCount(1);
-}
+TEditorComposer::TEditorComposer() = default;
 
 TEditorComposer::~TEditorComposer()
 {
     CancelWork();
-    FPool.waitForDone();
+    {
+        const std::lock_guard lock(FWorkLock);
+        FStop = true;
+        FNextWork = nullptr;
+    }
+    FWorkChanged.notify_all();
+    if (FWorker.joinable()) {
+        FWorker.join();
+    }
+}
+
+void TEditorComposer::SetBeforeWork(std::function<void()> AValue)
+{
+    const std::lock_guard lock(FWorkLock);
+    FBeforeWork = std::move(AValue);
+}
+
+void TEditorComposer::WorkerLoop()
+{
+    for (;;) {
+        {
+            std::function<void()> work;
+            std::function<void()> before;
+            {
+                std::unique_lock lock(FWorkLock);
+                FWorkChanged.wait(lock, [this] { return FStop || FNextWork; });
+                if (FStop) {
+                    return;
+                }
+                work = std::move(FNextWork);
+                FNextWork = nullptr;
+                before = FBeforeWork;
+                FBusy = true;
+            }
+            if (before) {
+                before();
+            }
+            work();
+            // What the work held (the base, the copies) goes before it counts as done.
+        }
+        const std::lock_guard lock(FWorkLock);
+        FBusy = false;
+        FWorkChanged.notify_all();
+    }
 }
 
 void TEditorComposer::Invalidate()
@@ -159,7 +198,7 @@ void TEditorComposer::Clear()
     FResult = QImage();
     FShown = TShown::Nothing;
     FBlurs.clear();
-    const std::lock_guard lock(FDoneLock);
+    const std::lock_guard lock(FWorkLock);
     FDone.reset();
 }
 
@@ -265,11 +304,9 @@ void TEditorComposer::StartWork(const QImage& ABase, const TLayerKey& AKey, std:
     }
     FPending = TPendingWork{generation, AKey, AImageKey};
     // The base is held by the work until it ends, so this thread never paints into it meanwhile
-    // (a write would copy it first).
-    FPool.start([this, generation, base = ABase, copies = std::move(copies)] {
-        if (BeforeWork) {
-            BeforeWork();
-        }
+    // (a write would copy it first). Only the latest work waits: an earlier one not begun yet is
+    // replaced.
+    auto work = [this, generation, base = ABase, copies = std::move(copies)] {
         const auto stale = [&] { return FGeneration.load() != generation; };
         if (stale()) {
             return;
@@ -285,7 +322,7 @@ void TEditorComposer::StartWork(const QImage& ABase, const TLayerKey& AKey, std:
             object->Paint(below);
         }
         {
-            const std::lock_guard lock(FDoneLock);
+            const std::lock_guard lock(FWorkLock);
             FDone = TDoneWork{generation, std::move(below)};
         }
         QMetaObject::invokeMethod(
@@ -296,7 +333,15 @@ void TEditorComposer::StartWork(const QImage& ABase, const TLayerKey& AKey, std:
                 }
             },
             Qt::QueuedConnection);
-    });
+    };
+    {
+        const std::lock_guard lock(FWorkLock);
+        FNextWork = std::move(work);
+    }
+    FWorkChanged.notify_all();
+    if (!FWorker.joinable()) {
+        FWorker = std::thread([this] { WorkerLoop(); });
+    }
 }
 
 void TEditorComposer::PrepareFrameBuffer(const QSize& ASize)
@@ -354,7 +399,7 @@ bool TEditorComposer::TakeDone()
 {
     std::optional<TDoneWork> done;
     {
-        const std::lock_guard lock(FDoneLock);
+        const std::lock_guard lock(FWorkLock);
         done.swap(FDone);
     }
     if (!done || !FPending || done->Generation != FPending->Generation) {
@@ -374,7 +419,10 @@ bool TEditorComposer::TakeDone()
 void TEditorComposer::WaitForPending()
 {
     // Work already dropped is waited for too: it may still hold what it was given.
-    FPool.waitForDone();
+    {
+        std::unique_lock lock(FWorkLock);
+        FWorkChanged.wait(lock, [this] { return !FNextWork && !FBusy; });
+    }
     TakeDone();
 }
 

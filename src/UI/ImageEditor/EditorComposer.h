@@ -6,14 +6,15 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
-#include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -85,7 +86,7 @@ public:
     // Called on this composer's thread when a composition from the worker was taken over.
     std::function<void()> OnReady;
     // Runs on the worker before each composition (tests hold the worker with it).
-    std::function<void()> BeforeWork;
+    void SetBeforeWork(std::function<void()> AValue);
 
 private:
     struct TLayerEntry {
@@ -130,6 +131,7 @@ private:
     // painted onto a copy of it (none: ABase itself). A request before drops the one before.
     void StartWork(const QImage& ABase, const TLayerKey& AKey, std::size_t AFrom, qint64 AImageKey);
     void CancelWork();
+    void WorkerLoop();
     bool FrameBufferFits() const;
     // Takes the frame buffer made elsewhere when it is ready, or with AWait when it comes.
     void TakeFrameBuffer(bool AWait);
@@ -158,12 +160,18 @@ private:
 
     std::optional<TPendingWork> FPending;
     std::atomic<uint64_t> FGeneration{0};
-    std::mutex FDoneLock;
+    // The worker's mailbox: the next work, whether one runs, and what the last one made.
+    std::mutex FWorkLock;
+    std::condition_variable FWorkChanged;
+    std::function<void()> FNextWork;
+    std::function<void()> FBeforeWork;
+    bool FBusy = false;
+    bool FStop = false;
     std::optional<TDoneWork> FDone;
     // Receives the worker's news on this composer's thread.
     QObject FReceiver;
-    // Last: destroyed first, it waits for the running work, which uses the members above.
-    QThreadPool FPool;
+    // Started with the first work; the destructor ends it before the members above go.
+    std::thread FWorker;
 };
 
 } // namespace grabwire

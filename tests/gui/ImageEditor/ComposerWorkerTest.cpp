@@ -29,7 +29,7 @@ public:
     explicit TWorkerGate(TEditorComposer& AComposer)
         : FComposer(AComposer)
     {
-        FComposer.BeforeWork = [this] {
+        FComposer.SetBeforeWork([this] {
             std::unique_lock lock(FLock);
             ++FEntered;
             FChanged.notify_all();
@@ -37,13 +37,13 @@ public:
             if (!FOpen) {
                 --FAllowed;
             }
-        };
+        });
     }
     ~TWorkerGate()
     {
         Open();
         FComposer.WaitForPending();
-        FComposer.BeforeWork = nullptr;
+        FComposer.SetBeforeWork(nullptr);
     }
     TWorkerGate(const TWorkerGate&) = delete;
     TWorkerGate& operator=(const TWorkerGate&) = delete;

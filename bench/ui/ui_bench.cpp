@@ -3,15 +3,18 @@
 //     undo, redo, format changes), each followed by the events it posts; printed are the
 //     longest and the median time the main thread was busy with one step (goal: no step above
 //     16 ms, the format and size preview runs on its worker);
-//   the menu opened with an empty history and with 1000 entries with thumbnails: the median
-//     time of one opening (show and paint) over repeated openings, and their ratio (goal 1.2).
-// Usage: bench_ui [edits, default 40] [openings, default 15]
+//   the menu opened with an empty history and with 1000 entries with thumbnails, the two menus
+//     of the same size opening in turns: the median time of one opening (show and paint) over
+//     repeated openings, and their ratio (goal 1.2), in the toolkit's look and in the style
+//     book's (the program's).
+// Usage: bench_ui [edits, default 40; 0 leaves the edit window out] [openings, default 15]
 
 #include "Classes/Config.h"
 #include "Classes/Localizer.h"
 #include "Classes/UploadHistory.h"
 #include "UI/EditImageForm.h"
 #include "UI/MenuForm.h"
+#include "UI/StyleBook.h"
 #include "Utils/Localizer.h"
 
 #include <QApplication>
@@ -124,25 +127,37 @@ void EditSession(int AEdits)
     }
 }
 
-// The median time of one opening of the menu: shown, painted, hidden.
-double MenuOpenings(TMenuForm& AMenu, int AOpenings)
+// The median time of one opening of each menu (shown, painted, hidden), the menus taking turns
+// so that a machine busy with other work weighs on all of them alike.
+std::vector<double> MenuOpenings(const std::vector<TMenuForm*>& AMenus, int AOpenings)
 {
-    std::vector<double> times;
+    std::vector<std::vector<double>> times(AMenus.size());
     QElapsedTimer clock;
     for (int i = 0; i < AOpenings; ++i) {
-        clock.start();
-        AMenu.ShowMenu();
-        AMenu.repaint();
-        QApplication::processEvents();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-        AMenu.hide();
-        QApplication::processEvents();
+        for (size_t m = 0; m < AMenus.size(); ++m) {
+            TMenuForm& menu = *AMenus[m];
+            clock.start();
+            menu.ShowMenu();
+            menu.repaint();
+            QApplication::processEvents();
+            // The first opening builds what later ones keep; the user opens the menu many times.
+            if (i > 0) {
+                times[m].push_back(double(clock.nsecsElapsed()) / 1e6);
+            }
+            menu.hide();
+            QApplication::processEvents();
+        }
     }
-    // The first opening builds what later ones keep; the user opens the menu many times.
-    times.erase(times.begin());
-    return Median(times);
+    std::vector<double> medians;
+    for (std::vector<double>& menu : times) {
+        medians.push_back(Median(std::move(menu)));
+    }
+    return medians;
 }
 
+// Two menus of the same size, one over an empty history and one over 1000 entries with
+// thumbnails (51 rows, a screenful painted), opened in turns: in the toolkit's look and in the
+// style book's.
 void MenuSession(int AOpenings)
 {
     const IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
@@ -150,27 +165,28 @@ void MenuSession(int AOpenings)
     QDir().mkpath(history);
     QImage thumb(120, 90, QImage::Format_RGB32);
     thumb.fill(QColor(0x30, 0x80, 0xc0));
-    double empty = 0;
-    double full = 0;
-    {
-        const IPtr<TUploadHistory> entries = MakeIntf<TUploadHistory>(history);
-        auto menu = MakeForm<TMenuForm>(config, entries, TMenuCommands{});
-        empty = MenuOpenings(*menu, AOpenings);
+    const IPtr<TUploadHistory> none = MakeIntf<TUploadHistory>(history);
+    const IPtr<TUploadHistory> entries = MakeIntf<TUploadHistory>(history);
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("thumb%1.png").arg(i);
+        thumb.save(history + name);
+        entries->AddUpload(Now() - i / 1440.0, QStringLiteral("http://host.test/f/%1").arg(i), name,
+                           QString(), QStringLiteral("shot%1.png").arg(i), 1000 + i);
     }
-    {
-        const IPtr<TUploadHistory> entries = MakeIntf<TUploadHistory>(history);
-        for (int i = 0; i < 1000; ++i) {
-            const QString name = QStringLiteral("thumb%1.png").arg(i);
-            thumb.save(history + name);
-            entries->AddUpload(Now() - i / 1440.0, QStringLiteral("http://host.test/f/%1").arg(i),
-                               name, QString(), QStringLiteral("shot%1.png").arg(i), 1000 + i);
+    auto empty = MakeForm<TMenuForm>(config, none, TMenuCommands{});
+    auto full = MakeForm<TMenuForm>(config, entries, TMenuCommands{});
+    for (const bool book : {false, true}) {
+        if (book && !LoadStyleBook()) {
+            std::printf("menu opening: the style book is missing\n");
+            break;
         }
-        auto menu = MakeForm<TMenuForm>(config, entries, TMenuCommands{});
-        full = MenuOpenings(*menu, AOpenings);
+        const std::vector<double> medians = MenuOpenings({empty.get(), full.get()}, AOpenings);
+        std::printf("menu opening (%s): empty history %.3f ms, 1000 entries %.3f ms, ratio %.2f "
+                    "(goal <= 1.2)\n",
+                    book ? "style book" : "toolkit's look", medians[0], medians[1],
+                    medians[1] / medians[0]);
     }
-    std::printf("menu opening: empty history %.2f ms, 1000 entries %.2f ms, ratio %.2f "
-                "(goal <= 1.2)\n",
-                empty, full, full / empty);
+    qApp->setStyleSheet(QString());
 }
 
 } // namespace
@@ -184,13 +200,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    const int edits = argc > 1 ? std::max(1, std::atoi(argv[1])) : 40;
+    const int edits = argc > 1 ? std::max(0, std::atoi(argv[1])) : 40;
     const int openings = argc > 2 ? std::max(3, std::atoi(argv[2])) : 15;
     const IPtr<TLocalizer> localizer
         = MakeIntf<TLocalizer>(QCoreApplication::applicationDirPath() + QStringLiteral("/Lngs"));
     localizer->SetLocaleID(1033);
     SetStrLibLocalizer(localizer);
-    EditSession(edits);
+    if (edits > 0) {
+        EditSession(edits);
+    }
     MenuSession(openings);
     SetStrLibLocalizer({});
     return 0;

@@ -86,6 +86,17 @@ QString HistoryAgeText(int64_t AMinutes)
     return slash >= 0 ? text.mid(slash + 1) : text;
 }
 
+TDateTime TMinuteClock::Now()
+{
+    constexpr qint64 Minute = 60000;
+    if (!FSince.isValid() || FSince.elapsed() >= Minute) {
+        FRead = grabwire::Now();
+        FSince.start();
+        return FRead;
+    }
+    return FRead + static_cast<double>(FSince.elapsed()) / 86400000.0;
+}
+
 // A row of real widgets, never shown: the style book styles it like any row of the menu, and the
 // painter draws its parts into pictures. A change of look tells the painter.
 class THistoryRowStamp final : public QWidget {
@@ -94,7 +105,6 @@ public:
         : QWidget(&AParent)
         , FSelectedRect(this)
         , FSelectedThumb(this)
-        , FThumb(this)
         , FAge(this)
         , FCopy(this)
         , FSize(this)
@@ -109,9 +119,6 @@ public:
         FSelectedThumb.setObjectName(QStringLiteral("selectedthumb"));
         FSelectedThumb.setGeometry(ThumbHighlightRect);
         FSelectedThumb.hide();
-        FThumb.setObjectName(QStringLiteral("icon"));
-        FThumb.setGeometry(ThumbRect);
-        FThumb.setAlignment(Qt::AlignCenter);
         FAge.setGeometry(AgeRect);
         FCopy.setGeometry(CopyRect);
         FCopy.setProperty("styleLookup", QStringLiteral("linklabel"));
@@ -123,13 +130,20 @@ public:
     QPixmap DrawRow(const QPixmap& AThumb, const QString& ACopy, const QString& ASize,
                     qreal APixelRatio)
     {
-        FThumb.setPixmap(AThumb);
         FAge.clear();
         FCopy.setText(ACopy);
         FSize.setText(ASize);
         QPixmap picture = Canvas(RowSize, APixelRatio);
         render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
-        FThumb.clear(); // the stamp holds no thumbnail between drawings
+        // The thumbnail in the middle of its square, in the picture's own pixels (a label would
+        // fit it to the pixels of the stamp's screen).
+        if (!AThumb.isNull()) {
+            QPainter painter(&picture);
+            const QSizeF size = AThumb.deviceIndependentSize();
+            painter.drawPixmap(QPointF(ThumbRect.x() + (ThumbRect.width() - size.width()) / 2,
+                                       ThumbRect.y() + (ThumbRect.height() - size.height()) / 2),
+                               AThumb);
+        }
         return picture;
     }
 
@@ -167,15 +181,15 @@ protected:
 private:
     QFrame FSelectedRect;
     QFrame FSelectedThumb;
-    QLabel FThumb;
     QLabel FAge;
     QLabel FCopy;
     QLabel FSize;
     std::function<void()> FOnLookChange;
 };
 
-THistoryRowPainter::THistoryRowPainter(QListWidget& AList)
+THistoryRowPainter::THistoryRowPainter(QListWidget& AList, QString AFolder)
     : FList(AList)
+    , FFolder(std::move(AFolder))
 {
     // The stamp lives as long as the list, the painter maybe not: it calls back through a guard.
     const QPointer<THistoryRowPainter> self(this);
@@ -211,7 +225,7 @@ void THistoryRowPainter::SetRows(std::vector<THistoryRowContent> ARows)
             row = std::move(*kept);
             kept->Picture = QPixmap();
         }
-        if (const auto thumb = FThumbs.constFind(content.ThumbFile); thumb != FThumbs.constEnd()) {
+        if (const auto thumb = FThumbs.constFind(content.Thumb); thumb != FThumbs.constEnd()) {
             thumbs.insert(thumb.key(), thumb.value());
         }
         row.Content = std::move(content);
@@ -283,7 +297,8 @@ QPixmap THistoryRowPainter::Thumbnail(const QString& AFile, qreal APixelRatio) c
     if (found != FThumbs.constEnd() && found->devicePixelRatio() == APixelRatio) {
         return found.value();
     }
-    QPixmap picture = QFileInfo::exists(AFile) ? QPixmap(AFile) : QPixmap();
+    const QString file = FFolder + AFile;
+    QPixmap picture = QFileInfo::exists(file) ? QPixmap(file) : QPixmap();
     // Fitted into the square, its proportions kept, in the screen's pixels.
     if (!picture.isNull()) {
         const int side = static_cast<int>(std::lround(ThumbSize * APixelRatio));
@@ -294,21 +309,63 @@ QPixmap THistoryRowPainter::Thumbnail(const QString& AFile, qreal APixelRatio) c
     return picture;
 }
 
-QPixmap THistoryRowPainter::RowPicture(int ARow, qreal APixelRatio) const
+THistoryRowPainter::TPart THistoryRowPainter::Trimmed(const QPixmap& APicture)
+{
+    const QImage image = APicture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int left = 0;
+        while (left < image.width() && qAlpha(line[left]) == 0) {
+            ++left;
+        }
+        if (left == image.width()) {
+            continue;
+        }
+        int right = image.width() - 1;
+        while (qAlpha(line[right]) == 0) {
+            --right;
+        }
+        box |= QRect(left, y, right - left + 1, 1);
+    }
+    if (box.isEmpty()) {
+        return {};
+    }
+    QPixmap part = APicture.copy(box);
+    part.setDevicePixelRatio(APicture.devicePixelRatio());
+    return {part, QPointF(box.topLeft()) / APicture.devicePixelRatio()};
+}
+
+THistoryRowPainter::TRow* THistoryRowPainter::DrawnRow(int ARow, qreal APixelRatio) const
 {
     if (ARow < 0 || ARow >= static_cast<int>(FRows.size()) || !FStamp) {
-        return {};
+        return nullptr;
     }
     TRow& row = FRows[static_cast<size_t>(ARow)];
     if (row.Picture.isNull() || row.Generation != FGeneration
         || row.Picture.devicePixelRatio() != APixelRatio) {
-        row.Picture = FStamp->DrawRow(Thumbnail(row.Content.ThumbFile, APixelRatio), StrLib(276),
-                                      SizeText(row.Content), APixelRatio);
+        TPart part = Trimmed(FStamp->DrawRow(Thumbnail(row.Content.Thumb, APixelRatio), StrLib(276),
+                                             SizeText(row.Content), APixelRatio));
+        // A row with nothing to show keeps an empty picture of its ratio, so it is not drawn
+        // again.
+        if (part.Picture.isNull()) {
+            part.Picture = QPixmap(1, 1);
+            part.Picture.fill(Qt::transparent);
+            part.Picture.setDevicePixelRatio(APixelRatio);
+        }
+        row.Picture = std::move(part.Picture);
+        row.At = part.At;
         row.Generation = FGeneration;
         row.LastPaint = ++FPaints;
         LetGoOfUnseenPictures();
     }
-    return row.Picture;
+    return &row;
+}
+
+QPixmap THistoryRowPainter::RowPicture(int ARow, qreal APixelRatio) const
+{
+    const TRow* row = DrawnRow(ARow, APixelRatio);
+    return row != nullptr ? row->Picture : QPixmap();
 }
 
 int THistoryRowPainter::KeptPictureCount() const
@@ -331,22 +388,23 @@ void THistoryRowPainter::LetGoOfUnseenPictures() const
     }
 }
 
-QPixmap THistoryRowPainter::AgePicture(const QString& AText, qreal APixelRatio) const
+const THistoryRowPainter::TPart& THistoryRowPainter::AgePicture(const QString& AText,
+                                                                qreal APixelRatio) const
 {
     const auto found = FAges.constFind(AText);
-    if (found != FAges.constEnd() && found->devicePixelRatio() == APixelRatio) {
+    if (found != FAges.constEnd() && found->Picture.devicePixelRatio() == APixelRatio) {
         return found.value();
-    }
-    if (!FStamp) {
-        return {};
     }
     // Ages of a few dozen rows over a session: kept by text, let go of all at once now and then.
     if (FAges.size() > 4 * MinKeptPictures) {
         FAges.clear();
     }
-    QPixmap picture = FStamp->DrawAge(AText, APixelRatio);
-    FAges.insert(AText, picture);
-    return picture;
+    TPart part;
+    if (FStamp) {
+        part = Trimmed(FStamp->DrawAge(AText, APixelRatio));
+        part.At += AgeRect.topLeft();
+    }
+    return FAges.insert(AText, part).value();
 }
 
 const QPixmap& THistoryRowPainter::Highlight(THistoryZone AZone, qreal APixelRatio) const
@@ -379,8 +437,8 @@ void THistoryRowPainter::paint(QPainter* APainter, const QStyleOptionViewItem& A
             = FHoverZone == THistoryZone::Thumbnail ? ThumbHighlightRect : TextHighlightRect;
         APainter->drawPixmap(at + zone.topLeft(), Highlight(FHoverZone, ratio));
     }
-    APainter->drawPixmap(at, RowPicture(row, ratio));
-    TRow& shown = FRows[static_cast<size_t>(row)];
+    TRow& shown = *DrawnRow(row, ratio);
+    APainter->drawPixmap(at + shown.At, shown.Picture);
     shown.LastPaint = ++FPaints;
     // The age's text is read again only when its minutes or the language changed.
     const int64_t minutes = HistoryAgeMinutes(shown.Content.DateTime, FNow);
@@ -389,7 +447,8 @@ void THistoryRowPainter::paint(QPainter* APainter, const QStyleOptionViewItem& A
         shown.AgeMinutes = minutes;
         shown.AgeGeneration = FGeneration;
     }
-    APainter->drawPixmap(at + AgeRect.topLeft(), AgePicture(shown.Age, ratio));
+    const TPart& age = AgePicture(shown.Age, ratio);
+    APainter->drawPixmap(at + age.At, age.Picture);
 }
 
 QSize THistoryRowPainter::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const

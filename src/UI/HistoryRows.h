@@ -2,6 +2,7 @@
 
 #include "Utils/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -30,8 +31,8 @@ struct THistoryRowContent {
     QString URL;
     QString CodeIM;
     TDateTime DateTime = 0;
-    // The thumbnail's file, with its folder.
-    QString ThumbFile;
+    // The thumbnail's file name in the history folder.
+    QString Thumb;
     QString OrigName;
     int64_t Size = 0;
 
@@ -39,6 +40,17 @@ struct THistoryRowContent {
 };
 
 class THistoryRowStamp;
+
+// The local time as Now() tells it, read from the system at most once a minute and advanced by
+// the monotonic clock in between: reading the time zone costs more than painting the rows.
+class TMinuteClock {
+public:
+    TDateTime Now();
+
+private:
+    QElapsedTimer FSince;
+    TDateTime FRead = 0;
+};
 
 // Paints the menu's history rows from pictures kept between paints. Each row's thumbnail, link
 // text and size are drawn once into a picture at the screen's pixel ratio, by a hidden row of
@@ -50,8 +62,8 @@ public:
     static constexpr int ThumbSize = 51;
     static constexpr int RowHeight = 56;
 
-    // Paints AList's rows; AList keeps one item per row.
-    explicit THistoryRowPainter(QListWidget& AList);
+    // Paints AList's rows; AList keeps one item per row. The thumbnails are files in AFolder.
+    THistoryRowPainter(QListWidget& AList, QString AFolder);
     ~THistoryRowPainter() override;
 
     // Whether ARows are the rows shown now.
@@ -67,8 +79,8 @@ public:
     void SetHover(int ARow, THistoryZone AZone);
     THistoryZone Hover(int ARow) const;
 
-    // The kept picture of row ARow (its thumbnail, link text and size; drawn if missing), or a
-    // null picture for a row that does not exist.
+    // The kept picture of row ARow: its thumbnail, link text and size, cut to the part that is
+    // not transparent (drawn if missing); a null picture for a row that does not exist.
     QPixmap RowPicture(int ARow, qreal APixelRatio) const;
     // The pictures kept now.
     int KeptPictureCount() const;
@@ -78,9 +90,16 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
 
 private:
+    // A picture cut to its part that is not transparent, and where in the row that part lies:
+    // the rows are mostly empty, and what is not drawn costs nothing to paint.
+    struct TPart {
+        QPixmap Picture;
+        QPointF At;
+    };
     struct TRow {
         THistoryRowContent Content;
         QPixmap Picture;
+        QPointF At;
         // The look and language the picture was drawn in.
         uint64_t Generation = 0;
         // The paint that last showed it, to let go of the longest unseen first.
@@ -95,8 +114,10 @@ private:
         uint64_t Generation = 0;
     };
 
+    static TPart Trimmed(const QPixmap& APicture);
+    TRow* DrawnRow(int ARow, qreal APixelRatio) const;
     QPixmap Thumbnail(const QString& AFile, qreal APixelRatio) const;
-    QPixmap AgePicture(const QString& AText, qreal APixelRatio) const;
+    const TPart& AgePicture(const QString& AText, qreal APixelRatio) const;
     const QPixmap& Highlight(THistoryZone AZone, qreal APixelRatio) const;
     // Keeps at most a few screens of row pictures.
     void LetGoOfUnseenPictures() const;
@@ -105,11 +126,12 @@ private:
     void UpdateRow(int ARow);
 
     QListWidget& FList;
+    QString FFolder;
     // Owned by the list, so it is styled as a row in it; gone when the list is.
     QPointer<THistoryRowStamp> FStamp;
     mutable std::vector<TRow> FRows;
     mutable QHash<QString, QPixmap> FThumbs;
-    mutable QHash<QString, QPixmap> FAges;
+    mutable QHash<QString, TPart> FAges;
     mutable TKeptPicture FTextHighlight;
     mutable TKeptPicture FThumbHighlight;
     mutable uint64_t FPaints = 0;

@@ -5,6 +5,7 @@
 #include "Platform/ClipboardText.h"
 #include "UI/DialogForms.h"
 #include "UI/IconButtons.h"
+#include "UI/KeptScrollBar.h"
 #include "UI/WebPages.h"
 #include "Utils/Localizer.h"
 #include "Utils/MainThread.h"
@@ -60,7 +61,7 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     , FConfig(std::move(AConfig))
     , FHistory(std::move(AHistory))
     , FCommands(std::move(ACommands))
-    , FRowPainter(lbHistory)
+    , FRowPainter(lbHistory, FConfig->GetPathAppData() + QStringLiteral("History/"))
 {
     setContentsMargins(0, 0, 0, 0);
     pnlBG.setProperty("styleLookup", QStringLiteral("panelwithglow"));
@@ -135,6 +136,8 @@ TMenuForm::TMenuForm(IPtr<IConfig> AConfig, IPtr<IUploadHistory> AHistory, TMenu
     // The rows are pictures the painter keeps; the list only places them.
     lbHistory.setItemDelegate(&FRowPainter);
     lbHistory.setUniformItemSizes(true);
+    // Its bar is drawn again only when it moves or changes, not at every opening.
+    lbHistory.setVerticalScrollBar(new TKeptScrollBar(Qt::Vertical)); // the list takes it
     lbHistory.viewport()->setCursor(Qt::PointingHandCursor);
     // The rows' highlight follows the pointer without a button held.
     lbHistory.setMouseTracking(true);
@@ -249,23 +252,19 @@ QString TMenuForm::AgeText(TDateTime ADateTime, TDateTime ANow)
 
 void TMenuForm::RefreshHistory()
 {
-    // The program's data folder stays where it is for the run: read once, with the stand-in
-    // thumbnails written there.
-    if (FHistoryFolder.isEmpty()) {
-        const QString data = FConfig->GetPathAppData();
-        ExtractHistoryIcons(data);
-        FHistoryFolder = data + QStringLiteral("History/");
+    if (!FIconsExtracted) {
+        ExtractHistoryIcons(FConfig->GetPathAppData());
+        FIconsExtracted = true;
     }
-    const QString& folder = FHistoryFolder;
     const int count = std::min(static_cast<int>(FHistory->Count()), MaxItems);
     std::vector<THistoryRowContent> rows;
     rows.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const IPtr<IUploadHistoryRec> entry = FHistory->Items(i);
         rows.push_back({entry->GetURL(), entry->GetCodeIM(), entry->GetDateTime(),
-                        folder + entry->GetThumb(), entry->GetOrigName(), entry->GetSize()});
+                        entry->GetThumb(), entry->GetOrigName(), entry->GetSize()});
     }
-    FRowPainter.SetNow(Now());
+    FRowPainter.SetNow(FClock.Now());
     if (!FRowPainter.Shows(rows)) {
         ShowRows(std::move(rows));
     }

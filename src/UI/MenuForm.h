@@ -137,8 +137,8 @@ private:
     bool FCaptionPressed = false;
     // After the list, which it paints.
     THistoryRowPainter FRowPainter;
-    // The thumbnails' folder; empty until the stand-in thumbnails were written.
-    QString FHistoryFolder;
+    TMinuteClock FClock;
+    bool FIconsExtracted = false;
 
     QVBoxLayout FFill;
     QVBoxLayout FMain;

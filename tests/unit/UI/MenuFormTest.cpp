@@ -18,6 +18,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <cmath>
@@ -71,6 +73,15 @@ QWindow& ShownWindow(TMenuForm& AForm)
     AForm.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&AForm));
     return *AForm.windowHandle();
+}
+
+// The rows as the list paints them: row ARow of AForm, over the part of the row that draws.
+QImage PaintedRow(TMenuForm& AForm, int ARow)
+{
+    const QRect row = AForm.lbHistory.visualItemRect(AForm.lbHistory.item(ARow));
+    return AForm.lbHistory.viewport()
+        ->grab(QRect(row.topLeft(), QSize(288, row.height())))
+        .toImage();
 }
 
 // The WCAG contrast ratio of two colours.
@@ -263,7 +274,7 @@ TEST_F(MenuFormTest, Thumbnails_Should_KeepTheirProportions_InTheirSquare)
         FForm->RefreshHistory();
         FForm->show();
         // The newest upload is the first row; its thumbnail's square lies at 8, 2.
-        const QImage shown = FForm->RowPainter().RowPicture(0, 1.0).toImage().copy(8, 2, 51, 51);
+        const QImage shown = PaintedRow(*FForm, 0).copy(8, 2, 51, 51);
         ASSERT_EQ(shown.size(), QSize(51, 51)) << c.File;
         EXPECT_EQ(QColor(shown.pixel(c.Inside)), QColor(0xff, 0x00, 0x00)) << c.File;
         if (c.Outside.x() >= 0) {
@@ -344,15 +355,6 @@ TEST_F(MenuFormTest, Height_Should_NotGoBelowTheMinimum)
 {
     FForm->resize(TMenuForm::MenuWidth, 10);
     EXPECT_EQ(FForm->height(), FForm->MinimumHeight());
-}
-
-// The rows as the list paints them: row ARow of AForm, over the part of the row that draws.
-QImage PaintedRow(TMenuForm& AForm, int ARow)
-{
-    const QRect row = AForm.lbHistory.visualItemRect(AForm.lbHistory.item(ARow));
-    return AForm.lbHistory.viewport()
-        ->grab(QRect(row.topLeft(), QSize(288, row.height())))
-        .toImage();
 }
 
 // Distinct entries, each with a thumbnail of its own colour, a size of its own unit and an age
@@ -504,15 +506,35 @@ TEST_F(MenuRowsTest, TheZoneUnderThePointer_Should_BePaintedInTheLooksHighlight)
 
 TEST_F(MenuRowsTest, RowPictures_Should_TakeTheScreensPixels_AndStayFew)
 {
-    Add(*FHistory, Red);
-    FForm->RefreshHistory();
-    const QPixmap sharp = FForm->RowPainter().RowPicture(0, 2.0);
-    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
-    EXPECT_EQ(sharp.size(), QSize(288, TMenuForm::ItemHeight) * 2);
-    // The thumbnail is fitted in the screen's pixels: 102 of them across, all red.
-    const QImage thumb = sharp.toImage().copy(16, 4, 102, 102);
-    EXPECT_EQ(thumb.pixel(0, 0), Red.Colour);
-    EXPECT_EQ(thumb.pixel(101, 101), Red.Colour);
+    // A thumbnail of one-pixel stripes, red and blue: fitted into 51 pixels and stretched to
+    // the screen's 102 it would blur into purple.
+    QImage stripes(102, 102, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        for (int y = 0; y < stripes.height(); ++y) {
+            stripes.setPixel(x, y, x % 2 == 0 ? Red.Colour : Blue.Colour);
+        }
+    }
+    ASSERT_TRUE(stripes.save(FFolderOfThumbs + QStringLiteral("stripes.png")));
+    FHistory->AddUpload(FNow, QStringLiteral("http://host.test/stripes"),
+                        QStringLiteral("stripes.png"), QString(), QStringLiteral("s.png"), 1);
+    FForm->ShowMenu();
+    // The row painted on a screen of twice the pixels.
+    QPixmap screen(QSize(288, TMenuForm::ItemHeight) * 2);
+    screen.setDevicePixelRatio(2);
+    screen.fill(Qt::white);
+    {
+        QPainter painter(&screen);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 288, TMenuForm::ItemHeight);
+        FForm->lbHistory.itemDelegate()->paint(&painter, option,
+                                               FForm->lbHistory.model()->index(0, 0));
+    }
+    const QImage shown = screen.toImage();
+    // The thumbnail's square begins at 8, 2, that is 16, 4 in the screen's pixels.
+    for (int x = 0; x < 102; x += 17) {
+        EXPECT_EQ(shown.pixel(16 + x, 4 + 50), x % 2 == 0 ? Red.Colour : Blue.Colour) << x;
+    }
+    EXPECT_EQ(FForm->RowPainter().RowPicture(0, 2.0).devicePixelRatio(), 2.0);
 
     // Pictures of rows long unseen are let go of; a row still draws when shown again.
     AddUploads(TMenuForm::MaxItems);

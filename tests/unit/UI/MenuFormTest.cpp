@@ -9,6 +9,7 @@
 #include "Classes/UploadHistory.h"
 #include "Classes/UploadRequest.h"
 #include "Logic/UploadOperations.h"
+#include "UI/KeptScrollBar.h"
 #include "UI/StyleBook.h"
 #include "Classes/Localizer.h"
 
@@ -19,10 +20,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QPainter>
+#include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace grabwire {
 namespace {
@@ -543,6 +547,102 @@ TEST_F(MenuRowsTest, RowPictures_Should_TakeTheScreensPixels_AndStayFew)
         ASSERT_FALSE(FForm->RowPainter().RowPicture(row, 1.0).isNull()) << row;
     }
     EXPECT_LT(FForm->RowPainter().KeptPictureCount(), TMenuForm::MaxItems);
+}
+
+TEST_F(MenuRowsTest, ARowsAge_Should_FollowTheTime_AndItsOtherPartsStayKept)
+{
+    const THistoryRowContent entry{QStringLiteral("http://host.test/a"),
+                                   QString(),
+                                   FNow,
+                                   QStringLiteral("_Other.png"),
+                                   QStringLiteral("a.txt"),
+                                   10};
+    // A list painted by a painter of its own, told the time.
+    const auto paintedAt = [&](QListWidget& AList, THistoryRowPainter& APainter, TDateTime ANow) {
+        APainter.SetNow(ANow);
+        return AList.viewport()->grab(QRect(0, 0, 288, TMenuForm::ItemHeight)).toImage();
+    };
+    QListWidget list;
+    list.resize(TMenuForm::MenuWidth, 200);
+    THistoryRowPainter painter(list, FFolderOfThumbs);
+    list.setItemDelegate(&painter);
+    list.addItem(QString());
+    list.show();
+    painter.SetRows({entry});
+    painter.Localize();
+    const QImage now = paintedAt(list, painter, FNow);
+    const qint64 kept = painter.RowPicture(0, 1.0).cacheKey();
+    for (const double later : {2.0 / 24, 3.0}) {
+        QListWidget fresh;
+        fresh.resize(list.size());
+        THistoryRowPainter freshPainter(fresh, FFolderOfThumbs);
+        fresh.setItemDelegate(&freshPainter);
+        fresh.addItem(QString());
+        fresh.show();
+        freshPainter.SetRows({entry});
+        freshPainter.Localize();
+        const QImage aged = paintedAt(list, painter, FNow + later);
+        EXPECT_NE(aged, now) << later;
+        EXPECT_EQ(aged, paintedAt(fresh, freshPainter, FNow + later)) << later;
+        fresh.setItemDelegate(nullptr);
+    }
+    EXPECT_EQ(painter.RowPicture(0, 1.0).cacheKey(), kept);
+    list.setItemDelegate(nullptr);
+}
+
+TEST(KeptScrollBarTest, TheKeptBar_Should_PaintAsAPlainOne_AndBeDrawnOnlyWhenItChanged)
+{
+    TKeptScrollBar kept(Qt::Vertical);
+    QScrollBar plain(Qt::Vertical);
+    for (QScrollBar* bar : {static_cast<QScrollBar*>(&kept), &plain}) {
+        bar->resize(14, 300);
+        bar->setRange(0, 2000);
+        bar->setPageStep(300);
+    }
+    const auto paintedAlike = [&] { return kept.grab().toImage() == plain.grab().toImage(); };
+    EXPECT_TRUE(paintedAlike());
+    EXPECT_EQ(kept.Drawings(), 1);
+    // Painted again unchanged: from its picture.
+    EXPECT_TRUE(paintedAlike());
+    EXPECT_EQ(kept.Drawings(), 1);
+
+    const struct {
+        const char* Change;
+        std::function<void(QScrollBar&)> Apply;
+    } changes[] = {
+        {"moved", [](QScrollBar& ABar) { ABar.setValue(1000); }},
+        {"longer", [](QScrollBar& ABar) { ABar.setMaximum(5000); }},
+        {"resized", [](QScrollBar& ABar) { ABar.resize(14, 200); }},
+        {"disabled", [](QScrollBar& ABar) { ABar.setEnabled(false); }},
+        {"enabled", [](QScrollBar& ABar) { ABar.setEnabled(true); }},
+    };
+    int drawings = 1;
+    for (const auto& change : changes) {
+        change.Apply(kept);
+        change.Apply(plain);
+        EXPECT_TRUE(paintedAlike()) << change.Change;
+        EXPECT_EQ(kept.Drawings(), ++drawings) << change.Change;
+    }
+    for (const TStyleVariant variant : {TStyleVariant::svLight, TStyleVariant::svDark}) {
+        qApp->setStyleSheet(StyleBookText(variant)
+                            + QStringLiteral("QScrollBar:vertical { background: @; width: 14px; }")
+                                  .replace(u'@',
+                                           variant == TStyleVariant::svDark
+                                               ? QStringLiteral("#202020")
+                                               : QStringLiteral("#e0e0e0")));
+        EXPECT_TRUE(paintedAlike()) << int(variant);
+        EXPECT_EQ(kept.Drawings(), ++drawings) << int(variant);
+    }
+    qApp->setStyleSheet(QString());
+    EXPECT_TRUE(paintedAlike());
+    EXPECT_EQ(kept.Drawings(), ++drawings);
+    // A style of its own, alike in its looks: drawn again all the same.
+    const std::unique_ptr<QStyle> own(QStyleFactory::create(qApp->style()->name()));
+    ASSERT_NE(own, nullptr);
+    kept.setStyle(own.get());
+    EXPECT_TRUE(paintedAlike());
+    EXPECT_EQ(kept.Drawings(), ++drawings);
+    kept.setStyle(nullptr);
 }
 
 } // namespace

@@ -33,6 +33,8 @@ constexpr QSize RowSize(288, THistoryRowPainter::RowHeight);
 
 // The fewest row pictures kept, whatever the list's height.
 constexpr int MinKeptPictures = 24;
+// Age pictures kept before the unused ones go.
+constexpr qsizetype MaxKeptAges = qsizetype(4) * MinKeptPictures;
 
 QPixmap Canvas(QSize ASize, qreal APixelRatio)
 {
@@ -396,7 +398,7 @@ const THistoryRowPainter::TPart& THistoryRowPainter::AgePicture(const QString& A
         return found.value();
     }
     // Ages of a few dozen rows over a session: kept by text, let go of all at once now and then.
-    if (FAges.size() > 4 * MinKeptPictures) {
+    if (FAges.size() > MaxKeptAges) {
         FAges.clear();
     }
     TPart part;

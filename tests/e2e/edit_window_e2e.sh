@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The image edit window on a real desktop (Xvfb, openbox, no compositor), used as a user does:
 # a capture opens it at its normal size; the user picks tools in its title bar, drags in the
-# picture, presses Esc, pastes a larger picture and answers the question, and sends. What the
+# picture, presses Esc, pastes a larger picture and answers the question, grabs a frame from
+# under another on a picture large enough to be composed on a worker, and sends. What the
 # service stand-in received is checked pixel by pixel.
 # Usage: edit_window_e2e.sh <path to grabwire>
 set -euo pipefail
@@ -160,6 +161,75 @@ fetch_last_upload "$root/pasted.png"
 read -r w h red <<<"$(picture_info "$root/pasted.png")"
 [ "$w x $h" = "900 x 600" ] || fail "the canvas was not enlarged: $w x $h"
 echo "ok: a larger pasted picture is asked about, and YES enlarges the canvas"
+
+# A picture large enough that the editor composes on its worker: two rectangles, the second over
+# the first, then the first one grabbed from under the second with Move and dragged 80 pixels to
+# the left. The served picture has the first frame at its new place: measured against the second
+# frame's width, whatever the view's zoom.
+convert -size 1600x1000 xc:'#20a040' "$root/huge.png"
+xclip -selection clipboard -t image/png -i "$root/huge.png"
+capture_to_edit_window
+click_tool $tool_move
+xdotool mousemove "$px" "$py" click 1
+xdotool key ctrl+v
+question=$(wait_window_of_width '4[0-4][0-9]' "question about the larger picture")
+sleep 0.3
+xdotool windowactivate --sync "$question" 2>/dev/null || true
+xdotool key space
+for _ in $(seq 50); do xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
+xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+click_tool $tool_rectangle
+xdotool mousemove $((px - 150)) $((py - 70)) mousedown 1 mousemove $((px - 50)) $((py)) \
+    mousemove $((px + 20)) $((py + 70)) mouseup 1
+sleep 0.3
+xdotool mousemove $((px - 40)) $((py - 80)) mousedown 1 mousemove $((px + 50)) $((py)) \
+    mousemove $((px + 150)) $((py + 80)) mouseup 1
+sleep 0.3
+click_tool $tool_move
+xdotool mousemove $((px - 150)) $((py - 30)) mousedown 1
+for step in 10 20 30 40 50 60 70 80; do
+    xdotool mousemove $((px - 150 - step)) $((py - 30))
+    sleep 0.05
+done
+xdotool mouseup 1
+sleep 0.5
+xdotool key ctrl+Return
+wait_gone "Grabwire \(1\)"
+wait_log_count "TWebOperation.UploadFile.Response" 3
+fetch_last_upload "$root/moved.png"
+read -r w h red <<<"$(picture_info "$root/moved.png")"
+[ "$w x $h" = "1600 x 1000" ] || fail "the canvas was not enlarged: $w x $h"
+# The frames' upright edges: runs of columns with 30 or more red pixels.
+edges=$(convert "$root/moved.png" -depth 8 rgb:- | python3 -c '
+import sys
+w, h = 1600, 1000
+data = sys.stdin.buffer.read()
+counts = [0] * w
+for y in range(h):
+    row = y * w * 3
+    for x in range(w):
+        i = row + x * 3
+        if data[i] > 180 and data[i + 1] < 70 and data[i + 2] < 70:
+            counts[x] += 1
+groups = []
+for x in range(w):
+    if counts[x] >= 30:
+        if groups and x - groups[-1][1] < 7:
+            groups[-1][1] = x
+        else:
+            groups.append([x, x])
+print(" ".join(str((a + b) // 2) for a, b in groups))')
+read -r -a edge <<<"$edges"
+[ "${#edge[@]}" -eq 4 ] || fail "expected four upright frame edges, found: $edges"
+# First frame 150..-60 after the move, the second -40..150: the span over the second's width is
+# 380 / 190; without the move it would be 300 / 190.
+python3 -c "
+import sys
+a_left, a_right, b_left, b_right = (int(v) for v in sys.argv[1:])
+ratio = (b_right - a_left) / (b_right - b_left)
+sys.exit(0 if 1.9 <= ratio <= 2.1 else 1)" "${edge[@]}" \
+    || fail "the first frame did not move from under the second: edges $edges"
+echo "ok: on a picture the editor composes on its worker, a frame grabbed from under another moves (edges $edges)"
 
 kill -TERM "$running"
 wait "$running" || fail "the program ended with $?"

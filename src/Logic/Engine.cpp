@@ -29,13 +29,6 @@ IPtr<IGrabwire> Engine;
 
 namespace {
 
-QString VersionHint()
-{
-    TFileVersion version;
-    GetAppVersion(version);
-    return QStringLiteral("Grabwire ") + VersionToStr(version);
-}
-
 // The operations whose progress the drop zone shows.
 bool ShowsProgress(TOperation* AOperation)
 {
@@ -372,7 +365,7 @@ void TGrabwireEngine::PublishWindow(const TPublishRequest& ARequest)
                 QStringLiteral("PublishWindow"),
                 [this, AWindow, mode, &answer] { DoPublishWindow(AWindow, mode, answer); }, answer);
             if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
-                tray->TraySetHint(VersionHint());
+                tray->TraySetHint(TrayVersionHint());
             }
         });
     if (!observing) {
@@ -685,7 +678,7 @@ void TGrabwireEngine::OperationComplete(TOperation* AOperation, int AExitCode)
     const QString link = ResultURLOf(AOperation);
     if (presenters.Tray) {
         presenters.Tray->TrayStop();
-        presenters.Tray->TraySetHint(VersionHint());
+        presenters.Tray->TraySetHint(TrayVersionHint());
         Synchronize([&presenters] { presenters.Tray->SetProgressLabel({}, false); });
     }
     if (presenters.Menu) {
@@ -714,7 +707,7 @@ void TGrabwireEngine::OperationError(TOperation* AOperation, const QString& /*AE
     TLockGuard guard(*this);
     if (const IPtr<ITrayPresenter> tray = Presenters().Tray) {
         tray->TrayStop();
-        tray->TraySetHint(VersionHint());
+        tray->TraySetHint(TrayVersionHint());
         if (UserAsked(AOperation)) {
             tray->TrayTipError(AErrorText, AOperation->Name(), QString());
         } else {

@@ -42,13 +42,6 @@ QPixmap DropZonePicture(const QString& AName)
                          qApp->devicePixelRatio());
 }
 
-QString TrayVersionHint()
-{
-    TFileVersion version;
-    GetAppVersion(version);
-    return QStringLiteral("Grabwire ") + VersionToStr(version);
-}
-
 TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands ACommands,
                                  std::unique_ptr<TTrayIcon> ATrayIcon)
     : TCustomGRWForm(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool, false)

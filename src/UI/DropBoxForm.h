@@ -33,9 +33,6 @@ struct TDropBoxCommands {
     std::function<void()> ShowSettings;
 };
 
-// The tray icon's tooltip: the program's name and version.
-QString TrayVersionHint();
-
 // The program's main window: the drop zone (a 54 x 54 cloud on top of all windows that can be
 // dragged anywhere, takes dropped files, publishes a screen region on a double click and hides
 // with its close box), the owner of the tray icon and of the system-wide hotkeys 1 to 4.

@@ -108,6 +108,13 @@ QString VersionToStr(const TFileVersion& AVersion)
         .arg(AVersion.Build);
 }
 
+QString TrayVersionHint()
+{
+    TFileVersion version;
+    GetAppVersion(version);
+    return QStringLiteral("Grabwire ") + VersionToStr(version);
+}
+
 TFileVersion StrToVersion(const QString& AText)
 {
     QString text = AText.trimmed();

@@ -33,6 +33,8 @@ QString ProgramFilePath(const QString& AProgramFolder, const QString& ABeside,
 void ReadFileVersion(const QString& AFileName, TFileVersion& AVersion);
 void GetAppVersion(TFileVersion& AVersion);
 QString VersionToStr(const TFileVersion& AVersion);
+// "Grabwire " and the program's version: the tray icon's tooltip while nothing runs.
+QString TrayVersionHint();
 TFileVersion StrToVersion(const QString& AText);
 bool VersionIsAtLeast(const TFileVersion& AVersion, const TFileVersion& AOther);
 

@@ -461,6 +461,8 @@ int main(int argc, char** argv)
         if (!QFileInfo::exists(config->GetFileName()) || !config->GetGRWUserActive()) {
             QTimer::singleShot(
                 0, [&engine, &mainWindows] { ImportOldSettings(*engine, mainWindows); });
+        } else {
+            dropBox->TellHotKeysRefusedAtStart();
         }
         QTimer::singleShot(0, [] { VxLog(QStringLiteral("Event loop running")); });
         app.setQuitOnLastWindowClosed(false);

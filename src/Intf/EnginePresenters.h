@@ -54,7 +54,9 @@ public:
     virtual QStringList AskForFiles() = 0;
     // True while the update window is open.
     virtual bool UpdateWindowOpen() = 0;
-    virtual void ShowUpdateWindow(IPtr<IVersion> AVersion) = 0;
+    // AAsked: the user asked for the check. A window nobody asked for does not take the keyboard
+    // from what the user is typing into.
+    virtual void ShowUpdateWindow(IPtr<IVersion> AVersion, bool AAsked) = 0;
 };
 
 } // namespace grabwire

@@ -611,9 +611,9 @@ void TGrabwireEngine::CheckVersion(IPtr<IVersion> AVer, bool AShowTip)
     GetAppVersion(own);
     VxLog(QStringLiteral("TGrabwireEngine.CheckVersion: own version %s"), {VersionToStr(own)});
     if (!VersionIsAtLeast(own, StrToVersion(AVer->GetVersion()))) {
-        Synchronize([this, &AVer] {
+        Synchronize([this, &AVer, AShowTip] {
             if (const IPtr<IWindowsPresenter> windows = Presenters().Windows) {
-                windows->ShowUpdateWindow(AVer);
+                windows->ShowUpdateWindow(AVer, AShowTip);
             }
         });
     } else if (AShowTip) {

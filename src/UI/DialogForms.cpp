@@ -134,7 +134,9 @@ void TDialogFrame::showEvent(QShowEvent* AEvent)
     }
     FPlaced = true;
     raise();
-    activateWindow();
+    if (!testAttribute(Qt::WA_ShowWithoutActivating)) {
+        activateWindow();
+    }
 }
 
 // --- the two dialog bases -------------------------------------------------------------------

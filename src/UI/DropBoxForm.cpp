@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <utility>
+
 namespace grabwire {
 
 namespace {
@@ -75,7 +77,10 @@ TGRWDropBoxForm::TGRWDropBoxForm(IPtr<IConfig> AConfig, TDropBoxCommands AComman
     connect(&FHotKeys, &TGlobalHotKeys::HotKeyPressed, this, &TGRWDropBoxForm::HotKeyPressed);
 
     HideTaskBarTab();
-    RegisterHotKeys();
+    FRefusedAtStart = TryRegisterHotKeys();
+    if (!LogRefusedHotKeys(FRefusedAtStart)) {
+        FRefusedAtStart.clear();
+    }
     setAcceptDrops(true);
 }
 
@@ -164,18 +169,31 @@ QString TGRWDropBoxForm::TryRegisterHK(int AID)
     return HotKeyToStr(value);
 }
 
-void TGRWDropBoxForm::TellRefusedHotKeys(const QStringList& AHotKeys)
+bool TGRWDropBoxForm::LogRefusedHotKeys(const QStringList& AHotKeys)
 {
     // Without an X11 display no hotkey can be had at all: that is logged, not asked about.
     if (AHotKeys.isEmpty() || !FHotKeys.Available()) {
-        return;
+        return false;
     }
+    VxLog(QStringLiteral("TGRWDropBoxForm: hotkeys in use: %s"),
+          {AHotKeys.join(QStringLiteral("; "))});
+    return true;
+}
+
+void TGRWDropBoxForm::TellHotKeysRefusedAtStart()
+{
+    const QStringList refused = std::exchange(FRefusedAtStart, {});
+    if (!refused.isEmpty()) {
+        TellRefusedHotKeys(refused);
+    }
+}
+
+void TGRWDropBoxForm::TellRefusedHotKeys(const QStringList& AHotKeys)
+{
     QStringList lines;
     for (const QString& hotKey : AHotKeys) {
         lines.append(StrLibFormat(593, {hotKey}));
     }
-    VxLog(QStringLiteral("TGRWDropBoxForm: hotkeys in use: %s"),
-          {AHotKeys.join(QStringLiteral("; "))});
     // One message for them all: several would pile up, each in the modal loop of the one
     // before. It waits for the event loop, so no modal loop runs inside a construction.
     QTimer::singleShot(0, this, [text = lines.join(u'\n')] { ShowMessageForm(text); });
@@ -184,7 +202,10 @@ void TGRWDropBoxForm::TellRefusedHotKeys(const QStringList& AHotKeys)
 void TGRWDropBoxForm::RegisterHK(int AID)
 {
     const QString refused = TryRegisterHK(AID);
-    TellRefusedHotKeys(refused.isEmpty() ? QStringList() : QStringList(refused));
+    if (const QStringList told = refused.isEmpty() ? QStringList() : QStringList(refused);
+        LogRefusedHotKeys(told)) {
+        TellRefusedHotKeys(told);
+    }
 }
 
 void TGRWDropBoxForm::UnregisterHK(int AID)
@@ -194,7 +215,7 @@ void TGRWDropBoxForm::UnregisterHK(int AID)
     }
 }
 
-void TGRWDropBoxForm::RegisterHotKeys()
+QStringList TGRWDropBoxForm::TryRegisterHotKeys()
 {
     QStringList refused;
     for (int id = 1; id <= 4; ++id) {
@@ -202,7 +223,16 @@ void TGRWDropBoxForm::RegisterHotKeys()
             refused.append(hotKey);
         }
     }
-    TellRefusedHotKeys(refused);
+    return refused;
+}
+
+void TGRWDropBoxForm::RegisterHotKeys()
+{
+    // Registering again tells anew: what the start had not told yet is told now.
+    FRefusedAtStart.clear();
+    if (const QStringList refused = TryRegisterHotKeys(); LogRefusedHotKeys(refused)) {
+        TellRefusedHotKeys(refused);
+    }
 }
 
 void TGRWDropBoxForm::UnregisterHotKeys()

@@ -73,6 +73,10 @@ public:
     void UnregisterHK(int AID);
     void RegisterHotKeys();
     void UnregisterHotKeys();
+    // The hotkeys refused when the zone was made are logged then and told here; the start calls
+    // this unless it opens the settings window, whose closing registers them again and tells.
+    // A message at once would sit over that window and take its keys.
+    void TellHotKeysRefusedAtStart();
     // Keeps the zone off the taskbar and the pager.
     void HideTaskBarTab();
     // What a press of hotkey AID does.
@@ -103,6 +107,11 @@ private:
     void UpdateZoneVisible();
     // Registers hotkey AID; the display text of its combination when the system refuses it.
     QString TryRegisterHK(int AID);
+    // Registers all four; the display texts of the refused ones.
+    QStringList TryRegisterHotKeys();
+    // Logs the refused hotkeys; false when there is nothing to tell the user (none refused, or
+    // no hotkey can be had at all).
+    bool LogRefusedHotKeys(const QStringList& AHotKeys);
     // One message naming every refused hotkey.
     void TellRefusedHotKeys(const QStringList& AHotKeys);
     void Run(const std::function<void()>& ACommand);
@@ -111,6 +120,7 @@ private:
     TDropBoxCommands FCommands;
     std::unique_ptr<TTrayIcon> FTrayIcon;
     TGlobalHotKeys FHotKeys;
+    QStringList FRefusedAtStart;
     TDropZoneClicks FClicks;
     // The user's choice (the check mark, stored as ShowDropBox).
     bool FDropWindowChecked = true;

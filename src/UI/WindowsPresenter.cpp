@@ -107,11 +107,13 @@ bool TWindowsPresenter::UpdateWindowOpen()
     return UpdateForm() != nullptr;
 }
 
-void TWindowsPresenter::ShowUpdateWindow(IPtr<IVersion> AVersion)
+void TWindowsPresenter::ShowUpdateWindow(IPtr<IVersion> AVersion, bool AAsked)
 {
     if (TUpdateForm* open = UpdateForm()) {
         open->raise();
-        open->activateWindow();
+        if (AAsked) {
+            open->activateWindow();
+        }
         return;
     }
     TUpdateCommands commands;
@@ -128,9 +130,14 @@ void TWindowsPresenter::ShowUpdateWindow(IPtr<IVersion> AVersion)
     window->SetVersion(std::move(AVersion));
     TUpdateForm& shown = FUpdateWindows.Keep(std::move(window));
     VxLog(QStringLiteral("TWindowsPresenter: the update window is shown"));
+    // The daily check's window appears while the user may be typing elsewhere (the first start's
+    // settings window, another program): a Space or Enter meant for that must not press Update.
+    shown.setAttribute(Qt::WA_ShowWithoutActivating, !AAsked);
     shown.show();
     shown.raise();
-    shown.activateWindow();
+    if (AAsked) {
+        shown.activateWindow();
+    }
 }
 
 } // namespace grabwire

@@ -37,7 +37,7 @@ public:
     void ShowTextWindow(const QString& AText) override;
     QStringList AskForFiles() override;
     bool UpdateWindowOpen() override;
-    void ShowUpdateWindow(IPtr<IVersion> AVersion) override;
+    void ShowUpdateWindow(IPtr<IVersion> AVersion, bool AAsked) override;
 
     // The send windows open now.
     const std::vector<std::unique_ptr<TCustomEditForm>>& Windows() const

@@ -85,7 +85,7 @@ public:
     void ShowTextWindow(const QString& AText) override { Print(QStringLiteral("text|") + AText); }
     QStringList AskForFiles() override { return {}; }
     bool UpdateWindowOpen() override { return false; }
-    void ShowUpdateWindow(IPtr<IVersion>) override { }
+    void ShowUpdateWindow(IPtr<IVersion>, bool) override { }
 
 private:
     static QString Flat(QString AText) { return AText.replace(u'\r', u' ').replace(u'\n', u' '); }

@@ -13,11 +13,22 @@ program_session_start() {
     log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
 }
 
-# fail MESSAGE: the test fails; the program's log goes with the message.
+# fail MESSAGE: the test fails; the desktop's shown windows and the program's log go with the
+# message.
 fail() {
     echo "FAIL: $*" >&2
+    shown_windows_report >&2 || true
     cat $log_glob >&2 2>/dev/null || true
     exit 1
+}
+# shown_windows_report: the active window and every shown window of the program (id, size, name).
+shown_windows_report() {
+    echo "active window: $(xdotool getactivewindow 2>/dev/null || echo none)"
+    local size
+    xdotool search --onlyvisible --class '^grabwire$' 2>/dev/null | while read -r id; do
+        size=$(xwininfo -id "$id" | awk '/Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h}')
+        echo "shown: $id $size $(xdotool getwindowname "$id" 2>/dev/null)"
+    done
 }
 # log_count TEXT: how many lines of the program's logs hold TEXT.
 log_count() { cat $log_glob 2>/dev/null | grep -ac -F -- "$1" || true; }

@@ -48,6 +48,10 @@ start_program() {
     update=$(wait_window "Grabwire update")
     local settings
     settings=$(wait_window_of_width 550 "settings window")
+    # The daily check's window came unasked: it leaves the keyboard where it was.
+    sleep 0.5
+    [ "$(xdotool getactivewindow 2>/dev/null)" != "$update" ] \
+        || fail "the update window took the keyboard from the settings window"
     for _ in $(seq 50); do
         [ -z "$(window_of_width 550)" ] && break
         xdotool windowactivate --sync "$settings" 2>/dev/null || true

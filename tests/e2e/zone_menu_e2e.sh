@@ -180,6 +180,10 @@ done
 running=$!
 pids+=("$running")
 wait_log_count "Event loop running" 2
+# This start opens the settings window: the message waits for it to close rather than sit over
+# it and take its keys.
+wait_window_of_width 550 "settings window" >/dev/null
+[ -z "$(window_of_width 400)" ] || fail "the message about hotkeys came over the settings window"
 close_start_settings
 wait_log_count "hotkeys in use: " 1
 grep -a "hotkeys in use: " $log_glob | grep -q "Win + A; Shift + Win + A" \
@@ -195,5 +199,26 @@ done
 [ -z "$left" ] || fail "another message about hotkeys is left after the first"
 toggle_zone
 echo "ok: one message names every hotkey in use, and the others work"
+kill -TERM "$running"
+wait "$running" || fail "the program ended with $?"
+
+# With a signed-in account no settings window opens: the message comes at the start itself.
+sed -i 's/<GrabwireUser Active="False"/<GrabwireUser Active="True"/' "$settings"
+grep -q '<GrabwireUser Active="True"' "$settings" || fail "the account could not be marked active"
+"$program" &
+running=$!
+pids+=("$running")
+wait_log_count "Event loop running" 3
+message=$(wait_window_of_width 400 "message about the hotkeys in use at a start with an account")
+[ -z "$(window_of_width 550)" ] || fail "a settings window opened at a start with an account"
+xdotool windowactivate --sync "$message" 2>/dev/null || true
+xdotool key Return
+for _ in $(seq 100); do
+    [ -z "$(window_of_width 400)" ] && break
+    sleep 0.1
+done
+[ -z "$(window_of_width 400)" ] || fail "the message about hotkeys did not close on Return"
+toggle_zone
+echo "ok: at a start with an account the message about hotkeys in use comes at once"
 kill -TERM "$running"
 wait "$running" || fail "the program ended with $?"

@@ -83,7 +83,7 @@ public:
     void ShowTextWindow(const QString&) override { Opened.append(QStringLiteral("text")); }
     QStringList AskForFiles() override { return {}; }
     bool UpdateWindowOpen() override { return false; }
-    void ShowUpdateWindow(IPtr<IVersion>) override { }
+    void ShowUpdateWindow(IPtr<IVersion>, bool) override { }
 
     QStringList Opened;
 };

@@ -70,9 +70,10 @@ public:
     QStringList AskForFiles() override { return FChosenFiles; }
     QStringList FChosenFiles;
     bool UpdateWindowOpen() override { return FUpdateOpen; }
-    void ShowUpdateWindow(IPtr<IVersion> AVersion) override
+    void ShowUpdateWindow(IPtr<IVersion> AVersion, bool AAsked) override
     {
-        Add(QStringLiteral("update|") + AVersion->GetVersion());
+        Add(QStringLiteral("update|") + AVersion->GetVersion()
+            + (AAsked ? QStringLiteral("|asked") : QString()));
     }
 
     // The first event starting with APrefix, waiting up to ATimeoutMs for it.
@@ -303,10 +304,11 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     FEngine->CheckUpdates(true, true);
     EXPECT_EQ(checks(), 1);
 
-    // A manual check always asks; a newer version opens the update window.
+    // A manual check always asks; a newer version opens the update window, as asked for.
     FStub->Control(QStringLiteral("/_stub/set?update_version=9.0.0.0"));
-    FEngine->CheckUpdates(false, false);
-    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("update|")), QStringLiteral("update|9.0.0.0"));
+    FEngine->CheckUpdates(true, false);
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("update|")),
+              QStringLiteral("update|9.0.0.0|asked"));
     EXPECT_EQ(checks(), 2);
 
     // While the update window is open a check asks nothing. A check with a tip, queued behind it

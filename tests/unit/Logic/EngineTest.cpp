@@ -307,8 +307,7 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     // A manual check always asks; a newer version opens the update window, as asked for.
     FStub->Control(QStringLiteral("/_stub/set?update_version=9.0.0.0"));
     FEngine->CheckUpdates(true, false);
-    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("update|")),
-              QStringLiteral("update|9.0.0.0|asked"));
+    EXPECT_EQ(FWindows->WaitFor(QStringLiteral("update|")), QStringLiteral("update|9.0.0.0|asked"));
     EXPECT_EQ(checks(), 2);
 
     // While the update window is open a check asks nothing. A check with a tip, queued behind it

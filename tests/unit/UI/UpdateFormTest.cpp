@@ -293,22 +293,22 @@ TEST_F(UpdateFormTest, ThePresenter_Should_KeepOneUpdateWindow_UntilItCloses)
         = MakeIntf<TWindowsPresenter>(FConfig, TUploadCommands{});
     EXPECT_FALSE(presenter->UpdateWindowOpen());
     // The daily check's window: it does not take the keyboard.
-    presenter->ShowUpdateWindow(
-        MakeIntf<TTestVersion>(QStringLiteral("2.0.0.0"), ServiceFile(), 1), false);
+    presenter->ShowUpdateWindow(MakeIntf<TTestVersion>(QStringLiteral("2.0.0.0"), ServiceFile(), 1),
+                                false);
     TUpdateForm* window = presenter->UpdateForm();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(presenter->UpdateWindowOpen());
     EXPECT_TRUE(window->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(window->InstallerPath(), TempFile(QStringLiteral("GrabwireSetup.sh")));
-    presenter->ShowUpdateWindow(
-        MakeIntf<TTestVersion>(QStringLiteral("3.0.0.0"), ServiceFile(), 1), true);
+    presenter->ShowUpdateWindow(MakeIntf<TTestVersion>(QStringLiteral("3.0.0.0"), ServiceFile(), 1),
+                                true);
     EXPECT_EQ(presenter->UpdateForm(), window);
     EXPECT_TRUE(window->lblProgress.text().contains(QStringLiteral("2.0.0.0")));
     window->close();
     EXPECT_FALSE(presenter->UpdateWindowOpen());
     // One the user asked for comes to the front as usual.
-    presenter->ShowUpdateWindow(
-        MakeIntf<TTestVersion>(QStringLiteral("3.0.0.0"), ServiceFile(), 1), true);
+    presenter->ShowUpdateWindow(MakeIntf<TTestVersion>(QStringLiteral("3.0.0.0"), ServiceFile(), 1),
+                                true);
     ASSERT_NE(presenter->UpdateForm(), nullptr);
     EXPECT_FALSE(presenter->UpdateForm()->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(presenter->UpdateForm()->lblProgress.text().contains(QStringLiteral("3.0.0.0")));

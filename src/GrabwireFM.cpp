@@ -17,6 +17,7 @@
 #include "Platform/CaptureLibrary.h"
 #include "Platform/DesktopServices.h"
 #include "Platform/InstanceChannel.h"
+#include "Platform/ProcessMemory.h"
 #include "Platform/SendToFile.h"
 #include "Platform/SingleInstance.h"
 #include "Platform/SpecialFolders.h"
@@ -34,6 +35,7 @@
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/MainThread.h"
+#include "Utils/TransferHelper.h"
 #include "Utils/Utils.h"
 
 #include <QApplication>
@@ -44,6 +46,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace grabwire;
@@ -54,6 +57,8 @@ const QString kAppTitle = QStringLiteral("Grabwire");
 constexpr int64_t kLogSizeLimit = 1073741824;
 // How long a second instance waits for the running one to take its arguments.
 constexpr int kForwardTimeoutMs = 800;
+// How long after the event loop starts the start is taken to have settled.
+constexpr int kStartSettledMs = 3000;
 
 // The arguments as given; a name that is not valid UTF-8 is reached through a link of a name
 // that is.
@@ -363,6 +368,9 @@ int PrintVersion()
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::strcmp(argv[1], TransferHelperArgument) == 0) {
+        return RunTransferHelper();
+    }
     // What this run makes in the temporary folder is newer; the file system's clock may lag.
     const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-2);
     const QStringList raw = RawArguments(argc, argv);
@@ -397,6 +405,8 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
+    // The helper is this very program, even when a newer version has replaced its file since.
+    SetTransferHelper({QByteArrayLiteral("/proc/self/exe"), QByteArray(TransferHelperArgument)});
     // The icon is what the user waits for: it goes up before the engine and the windows.
     auto trayIcon = std::make_unique<TTrayIcon>(TrayVersionHint());
     try {
@@ -435,7 +445,13 @@ int main(int argc, char** argv)
     // The queries nobody waits for go out once the event loop runs and the icon is shown.
     QTimer::singleShot(0, [&engine] {
         if (QueryThread != nullptr) {
-            QueryThread->SendCommand(std::make_unique<TGetFoldersOperation>(engine->Config()));
+            auto folders = std::make_unique<TGetFoldersOperation>(engine->Config());
+            folders->Unasked = true;
+            // Nobody waits for it: a failure is only logged.
+            folders->OnException = [](TOperation* /*AOperation*/, const std::exception& E) {
+                VxLogException(E, QStringLiteral(" TGetFoldersOperation at start "));
+            };
+            QueryThread->SendCommand(std::move(folders));
         }
         engine->CheckUpdates(false, true);
     });
@@ -465,6 +481,9 @@ int main(int argc, char** argv)
             dropBox->TellHotKeysRefusedAtStart();
         }
         QTimer::singleShot(0, [] { VxLog(QStringLiteral("Event loop running")); });
+        // By then the start's windows are drawn and its queries answered; what they freed goes
+        // back to the system once, rather than staying with a program that waits in the tray.
+        QTimer::singleShot(kStartSettledMs, [] { ReturnFreedMemory(); });
         app.setQuitOnLastWindowClosed(false);
         exitCode = QApplication::exec();
         VxLog(QStringLiteral("Shutting down"));

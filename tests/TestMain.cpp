@@ -2,13 +2,20 @@
 // state changes are delivered there) and private XDG folders for the whole run.
 
 #include "TestEnvironment.h"
+#include "Utils/TransferHelper.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // Every test program can be the transfer helper of its own tests, as the program is its own.
+    if (argc == 2 && std::strcmp(argv[1], grabwire::TransferHelperArgument) == 0) {
+        return grabwire::RunTransferHelper();
+    }
     grabwire::test::TIsolatedEnvironment environment;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

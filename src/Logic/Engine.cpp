@@ -47,6 +47,9 @@ QString ResultURLOf(TOperation* AOperation)
 // error they can do nothing about.
 bool UserAsked(const TOperation* AOperation)
 {
+    if (const auto* web = dynamic_cast<const TWebOperation*>(AOperation); web && web->Unasked) {
+        return false;
+    }
     const auto* check = dynamic_cast<const TCheckUpdateOperation*>(AOperation);
     return check == nullptr || check->ShowTip();
 }
@@ -601,7 +604,9 @@ void TGrabwireEngine::CheckUpdates(bool AShowTip, bool ACheckTime)
             return;
         }
     }
-    Queue(FQueryThread.get(), std::make_unique<TCheckUpdateOperation>(FConfig, AShowTip));
+    auto check = std::make_unique<TCheckUpdateOperation>(FConfig, AShowTip);
+    check->Unasked = ACheckTime;
+    Queue(FQueryThread.get(), std::move(check));
 }
 
 void TGrabwireEngine::CheckVersion(IPtr<IVersion> AVer, bool AShowTip)

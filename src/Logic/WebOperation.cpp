@@ -104,6 +104,7 @@ void TWebOperation::PrepareHTTP()
     }
     client->BasicUser = HexEncode(user);
     client->BasicPassword = HexEncode(password);
+    client->Apart = Unasked;
     std::lock_guard lock(FClientsLock);
     FHTTPClient = std::move(client);
 }
@@ -187,7 +188,8 @@ void TWebOperation::Cancel()
             VxLog(QStringLiteral("Cancel FTP upload"));
             FFTPClient->Abort();
         }
-        if (FHTTPClient && FHTTPClient->Connected()) {
+        // A request in the transfer helper has no socket here; the abort ends the helper.
+        if (FHTTPClient && (FHTTPClient->Connected() || FHTTPClient->Apart)) {
             VxLog(QStringLiteral("Cancel HTTP upload"));
             FHTTPClient->Abort();
         }

@@ -49,6 +49,9 @@ public:
 
     // Set before the operation runs.
     TTransferLimits Limits;
+    // Nobody waits for it (the queries at start): its requests run in the transfer helper, so
+    // that a program that only waits in the tray never loads the transfer libraries.
+    bool Unasked = false;
 
 protected:
     // Each call replaces the client of its kind by a fresh one, on the operation thread.

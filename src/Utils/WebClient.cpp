@@ -1,5 +1,7 @@
 #include "Utils/WebClient.h"
 
+#include "Utils/TransferHelper.h"
+
 #include "Utils/TransferLibraries.h"
 
 #include <QFile>
@@ -162,24 +164,31 @@ struct TCurlCallbacks {
 TCurlClient::TCurlClient(IWebClientEvents* AEvents)
     : FEvents(AEvents)
 {
-    EnsureCurlInitialised();
-    FHandle = curl_easy_init();
-    if (FHandle == nullptr) {
-        const QString reason = TransferLibrariesError();
-        throw EWebClientError(reason.isEmpty()
-                                  ? QStringLiteral("Cannot create a network client")
-                                  : QStringLiteral("Cannot create a network client: ") + reason);
-    }
-    ResetOptions();
 }
 
 TCurlClient::~TCurlClient()
 {
-    curl_easy_cleanup(Curl(FHandle));
+    // A client that never made a request has no handle, and must not load the library for
+    // nothing.
+    if (FHandle != nullptr) {
+        curl_easy_cleanup(Curl(FHandle));
+    }
 }
 
 void TCurlClient::ResetOptions()
 {
+    // The handle comes with the first request: a client whose requests all run in the
+    // transfer helper never loads libcurl.
+    if (FHandle == nullptr) {
+        EnsureCurlInitialised();
+        FHandle = curl_easy_init();
+        if (FHandle == nullptr) {
+            const QString reason = TransferLibrariesError();
+            throw EWebClientError(
+                reason.isEmpty() ? QStringLiteral("Cannot create a network client")
+                                 : QStringLiteral("Cannot create a network client: ") + reason);
+        }
+    }
     CURL* curl = Curl(FHandle);
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -378,6 +387,9 @@ void CheckStatus(void* AHandle)
 
 QByteArray THttpClient::Get(const QString& AURL)
 {
+    if (Apart && TransferHelperSet()) {
+        return GetInHelper(*this, AURL);
+    }
     Prepare(AURL);
     QByteArray body;
     TAnswerSink sink;

@@ -198,6 +198,9 @@ public:
     QString CredentialsOrigin;
     // Credentials go with the first request; otherwise only when the server asks for them.
     bool PreemptiveAuth = true;
+    // Get runs in the transfer helper process when one is set: for the queries nobody waits
+    // for, so that this process need not load the transfer libraries.
+    bool Apart = false;
 
     // The service's answers are small documents: a larger answer is refused as it arrives
     // (0: no limit).

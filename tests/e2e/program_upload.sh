@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The program started with two file paths and InstantUpload on: both files reach the service
-# stand-in as one archive, and the link leads to an archive holding exactly those two files.
+# stand-in as one archive, and the link leads to an archive holding exactly those two files. A
+# start with an account and nothing to send runs its queries in a helper process and never loads
+# libcurl.
 # Usage: program_upload.sh <path to grabwire>
 set -euo pipefail
 program="$1"
@@ -57,6 +59,9 @@ if not (fields.get("orig_file") or "").endswith(".zip"):
     sys.exit("not an archive: %r" % fields.get("orig_file"))
 EOF
 
+# The upload ran in the program itself: the transfer libraries are loaded now.
+grep -q 'libcurl' "/proc/$running/maps" || fail "the upload ran without libcurl in the program"
+
 # The archive behind the link holds both files, byte for byte.
 code=$(grep -ao '<code>[^<]*</code>' $log_glob | tail -n 1 | sed 's/<[^>]*>//g')
 [ -n "$code" ] || fail "no code in the answer"
@@ -73,6 +78,26 @@ for name in names:
         sys.exit("%s differs" % name)
 EOF
 
+kill -TERM "$running"
+wait "$running" || fail "exit code $? after SIGTERM"
+running=""
+
+# A start with an account and nothing to send: the folders query nobody waits for runs in a
+# helper process, and the program, waiting in the tray, never loads the transfer libraries.
+sed -i 's/<GrabwireUser Active="False" User=""/<GrabwireUser Active="True" User="74657374"/' "$settings"
+grep -q '<GrabwireUser Active="True"' "$settings" || fail "the account could not be marked active"
+folders_before=$(cat $log_glob | grep -ac "TGetFoldersOperation.DoExecute.sResponse" || true)
+"$program" &
+running=$!
+for _ in $(seq 300); do
+    [ "$(cat $log_glob | grep -ac "TGetFoldersOperation.DoExecute.sResponse" || true)" -gt "$folders_before" ] && break
+    sleep 0.1
+done
+[ "$(cat $log_glob | grep -ac "TGetFoldersOperation.DoExecute.sResponse" || true)" -gt "$folders_before" ] \
+    || fail "the folders query of the start never answered"
+if grep -q 'libcurl' "/proc/$running/maps"; then
+    fail "the program loaded libcurl for the queries at its start"
+fi
 kill -TERM "$running"
 wait "$running" || fail "exit code $? after SIGTERM"
 running=""

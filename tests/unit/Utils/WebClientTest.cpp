@@ -1,5 +1,6 @@
 #include "LoopbackServers.h"
 #include "TestEnvironment.h"
+#include "Utils/TransferHelper.h"
 #include "Utils/WebClient.h"
 
 #include "TestNames.h"
@@ -304,6 +305,122 @@ TEST_F(WebClientTest, AGetThatTrickles_Should_EndAtItsDeadline)
             << E.Message().toStdString();
     }
     EXPECT_FALSE(client.Connected());
+}
+
+// The same requests in this process and in the transfer helper (this test program, started as
+// the program starts itself): the same answers, and the same errors with the same words.
+class ApartGetTest : public WebClientTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        WebClientTest::SetUp();
+        SetTransferHelper({QByteArrayLiteral("/proc/self/exe"), TransferHelperArgument});
+    }
+    void TearDown() override { SetTransferHelper({}); }
+    // The words of the error a Get of APath raises with AClient; the status of an HTTP error
+    // is added as "status N".
+    static QString ErrorOf(THttpClient& AClient, const QString& APath)
+    {
+        try {
+            AClient.Get(GServers->HttpURL(APath));
+        } catch (const EHTTPProtocolError& E) {
+            return QStringLiteral("status %1: %2").arg(E.ResponseCode()).arg(E.Message());
+        } catch (const EWebClientError& E) {
+            return E.Message();
+        }
+        return QStringLiteral("no error");
+    }
+};
+
+TEST_P(ApartGetTest, Get_Should_AnswerAndFailAlike_InOrOutOfTheProcess)
+{
+    THttpClient client(nullptr);
+    client.Apart = GetParam();
+    client.UserAgent = QStringLiteral("GrabwyreUTF1.0.0.1");
+    client.BasicUser = QStringLiteral("677565737");
+    client.BasicPassword = QStringLiteral("ABC");
+    client.CredentialsOrigin = GServers->HttpURL(QStringLiteral("/"));
+    client.PreemptiveAuth = true;
+    const QString answer
+        = QString::fromUtf8(client.Get(GServers->HttpURL(QStringLiteral("/echo"))));
+    EXPECT_TRUE(answer.contains(QStringLiteral("User-Agent: GrabwyreUTF1.0.0.1\n")));
+    EXPECT_TRUE(answer.contains(QStringLiteral("Authorization: Basic ")
+                                + QString::fromLatin1(QByteArray("677565737:ABC").toBase64())));
+    EXPECT_EQ(client.Get(GServers->HttpURL(QStringLiteral("/bytes/100000"))),
+              QByteArray(100000, 'b'));
+
+    EXPECT_EQ(ErrorOf(client, QStringLiteral("/missing")),
+              QStringLiteral("status 404: HTTP/1.1 404"));
+    client.MaxAnswerBytes = 100000;
+    EXPECT_TRUE(ErrorOf(client, QStringLiteral("/bytes/300000"))
+                    .contains(QStringLiteral("larger than 100000 bytes")));
+    client.RequestTimeoutMs = 700;
+    EXPECT_TRUE(ErrorOf(client, QStringLiteral("/slow"))
+                    .contains(QStringLiteral("not complete within 0.7 s")));
+    THttpClient nowhere(nullptr);
+    nowhere.Apart = GetParam();
+    try {
+        nowhere.Get(QStringLiteral("http://127.0.0.1:1/"));
+        FAIL() << "no error";
+    } catch (const EWebClientError& E) {
+        EXPECT_FALSE(E.Message().isEmpty());
+    }
+}
+
+TEST_P(ApartGetTest, Abort_Should_EndTheRequestAtOnce)
+{
+    THttpClient client(nullptr);
+    client.Apart = GetParam();
+    std::thread canceller([&client] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        client.Abort();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/slow"))), EWebClientError);
+    canceller.join();
+    // The server would trickle for 30 s.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/echo"))), EWebClientError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ApartGetTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                             return std::string(AInfo.param ? "InTheHelper" : "InThisProcess");
+                         });
+
+TEST_F(WebClientTest, AHelperThatIsNotOne_Should_FailClearly)
+{
+    const struct {
+        const char* Name;
+        std::vector<QByteArray> Command;
+        const char* Words;
+    } cases[] = {
+        {"Missing", {QByteArrayLiteral("/nonexistent/grabwire")}, "could not be started"},
+        {"AnswersNothing", {QByteArrayLiteral("/bin/true")}, "failed (exit code 0)"},
+        {"Fails",
+         {QByteArrayLiteral("/bin/sh"), QByteArrayLiteral("-c"),
+          QByteArrayLiteral("echo broken >&2; exit 4")},
+         "failed (exit code 4): broken"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Name);
+        SetTransferHelper(one.Command);
+        THttpClient client(nullptr);
+        client.Apart = true;
+        try {
+            client.Get(GServers->HttpURL(QStringLiteral("/echo")));
+            ADD_FAILURE() << "no error";
+        } catch (const EWebClientError& E) {
+            EXPECT_TRUE(E.Message().contains(QLatin1String(one.Words)))
+                << E.Message().toStdString();
+        }
+    }
+    SetTransferHelper({});
+    // Without a helper the request runs here.
+    THttpClient client(nullptr);
+    client.Apart = true;
+    EXPECT_FALSE(client.Get(GServers->HttpURL(QStringLiteral("/echo"))).isEmpty());
 }
 
 class FtpClientTest : public WebClientTest, public ::testing::WithParamInterface<bool> { };

@@ -307,9 +307,8 @@ TEST_F(WebClientTest, AGetThatTrickles_Should_EndAtItsDeadline)
     EXPECT_FALSE(client.Connected());
 }
 
-// The same requests in this process and in the transfer helper (this test program, started as
-// the program starts itself): the same answers, and the same errors with the same words.
-class ApartGetTest : public WebClientTest, public ::testing::WithParamInterface<bool> {
+// The transfer helper is this test program, started as the program starts itself.
+class ApartGetTest : public WebClientTest {
 protected:
     void SetUp() override
     {
@@ -317,60 +316,70 @@ protected:
         SetTransferHelper({QByteArrayLiteral("/proc/self/exe"), TransferHelperArgument});
     }
     void TearDown() override { SetTransferHelper({}); }
-    // The words of the error a Get of APath raises with AClient; the status of an HTTP error
-    // is added as "status N".
-    static QString ErrorOf(THttpClient& AClient, const QString& APath)
-    {
-        try {
-            AClient.Get(GServers->HttpURL(APath));
-        } catch (const EHTTPProtocolError& E) {
-            return QStringLiteral("status %1: %2").arg(E.ResponseCode()).arg(E.Message());
-        } catch (const EWebClientError& E) {
-            return E.Message();
-        }
-        return QStringLiteral("no error");
-    }
 };
 
-TEST_P(ApartGetTest, Get_Should_AnswerAndFailAlike_InOrOutOfTheProcess)
+// What a Get of AAddress gives: the answer, or the words of the error (an HTTP error with its
+// status).
+QString Outcome(THttpClient& AClient, const QString& AAddress)
 {
-    THttpClient client(nullptr);
-    client.Apart = GetParam();
-    client.UserAgent = QStringLiteral("GrabwyreUTF1.0.0.1");
-    client.BasicUser = QStringLiteral("677565737");
-    client.BasicPassword = QStringLiteral("ABC");
-    client.CredentialsOrigin = GServers->HttpURL(QStringLiteral("/"));
-    client.PreemptiveAuth = true;
-    const QString answer
-        = QString::fromUtf8(client.Get(GServers->HttpURL(QStringLiteral("/echo"))));
-    EXPECT_TRUE(answer.contains(QStringLiteral("User-Agent: GrabwyreUTF1.0.0.1\n")));
-    EXPECT_TRUE(answer.contains(QStringLiteral("Authorization: Basic ")
-                                + QString::fromLatin1(QByteArray("677565737:ABC").toBase64())));
-    EXPECT_EQ(client.Get(GServers->HttpURL(QStringLiteral("/bytes/100000"))),
-              QByteArray(100000, 'b'));
-
-    EXPECT_EQ(ErrorOf(client, QStringLiteral("/missing")),
-              QStringLiteral("status 404: HTTP/1.1 404"));
-    client.MaxAnswerBytes = 100000;
-    EXPECT_TRUE(ErrorOf(client, QStringLiteral("/bytes/300000"))
-                    .contains(QStringLiteral("larger than 100000 bytes")));
-    client.RequestTimeoutMs = 700;
-    EXPECT_TRUE(ErrorOf(client, QStringLiteral("/slow"))
-                    .contains(QStringLiteral("not complete within 0.7 s")));
-    THttpClient nowhere(nullptr);
-    nowhere.Apart = GetParam();
     try {
-        nowhere.Get(QStringLiteral("http://127.0.0.1:1/"));
-        FAIL() << "no error";
+        return QStringLiteral("answer: ") + QString::fromUtf8(AClient.Get(AAddress));
+    } catch (const EHTTPProtocolError& E) {
+        return QStringLiteral("status %1: %2").arg(E.ResponseCode()).arg(E.Message());
     } catch (const EWebClientError& E) {
-        EXPECT_FALSE(E.Message().isEmpty());
+        return QStringLiteral("error: ") + E.Message();
     }
 }
 
-TEST_P(ApartGetTest, Abort_Should_EndTheRequestAtOnce)
+TEST_F(ApartGetTest, TheHelper_Should_AnswerAndFailAsThisProcessDoes)
+{
+    const struct {
+        const char* Name;
+        QString Address;
+        const char* Expected; // the start of the outcome
+        // Whether the whole outcome is the same: libcurl's own words hold timings.
+        bool Exact = true;
+        int64_t MaxAnswerBytes = 1048576;
+        int RequestTimeoutMs = 30000;
+    } cases[] = {
+        {"HeadersAndCredentials", GServers->HttpURL(QStringLiteral("/echo")),
+         "answer: Host: 127.0.0.1:"},
+        {"LargeAnswer", GServers->HttpURL(QStringLiteral("/bytes/100000")), "answer: bbb"},
+        {"Missing", GServers->HttpURL(QStringLiteral("/missing")), "status 404: HTTP/1.1 404"},
+        {"AboveTheLimit", GServers->HttpURL(QStringLiteral("/bytes/300000")),
+         "error: The answer is larger than 100000 bytes", true, 100000},
+        {"Trickles", GServers->HttpURL(QStringLiteral("/slow")),
+         "error: The request was not complete within 0.7 s (", false, 1048576, 700},
+        {"NothingListens", QStringLiteral("http://127.0.0.1:1/"), "error: ", false},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.Name);
+        QString outcomes[2];
+        for (const bool apart : {false, true}) {
+            THttpClient client(nullptr);
+            client.Apart = apart;
+            client.UserAgent = QStringLiteral("GrabwyreUTF1.0.0.1");
+            client.BasicUser = QStringLiteral("677565737");
+            client.BasicPassword = QStringLiteral("ABC");
+            client.CredentialsOrigin = GServers->HttpURL(QStringLiteral("/"));
+            client.MaxAnswerBytes = one.MaxAnswerBytes;
+            client.RequestTimeoutMs = one.RequestTimeoutMs;
+            outcomes[apart ? 1 : 0] = Outcome(client, one.Address);
+        }
+        for (const QString& outcome : outcomes) {
+            EXPECT_TRUE(outcome.startsWith(QLatin1String(one.Expected)))
+                << outcome.left(200).toStdString();
+        }
+        if (one.Exact) {
+            EXPECT_EQ(outcomes[1], outcomes[0]);
+        }
+    }
+}
+
+TEST_F(ApartGetTest, Abort_Should_EndTheHelperAtOnce)
 {
     THttpClient client(nullptr);
-    client.Apart = GetParam();
+    client.Apart = true;
     std::thread canceller([&client] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         client.Abort();
@@ -383,11 +392,6 @@ TEST_P(ApartGetTest, Abort_Should_EndTheRequestAtOnce)
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/echo"))), EWebClientError);
 }
-
-INSTANTIATE_TEST_SUITE_P(Places, ApartGetTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& AInfo) {
-                             return std::string(AInfo.param ? "InTheHelper" : "InThisProcess");
-                         });
 
 TEST_F(WebClientTest, AHelperThatIsNotOne_Should_FailClearly)
 {

@@ -161,19 +161,28 @@ TEST_F(WebClientTest, PostMultipart_Should_SendTheFieldsInOrder_AndReportUploadT
 
 TEST_F(WebClientTest, Abort_Should_EndABlockedTransferAtOnce)
 {
-    THttpClient client(&FEvents);
-    std::thread canceller([&client] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.Abort();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/slow"))), EWebClientError);
-    canceller.join();
-    // The server would trickle for 30 s; a closed socket ends the wait long before that.
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_FALSE(client.Connected());
-    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/echo"))), EWebClientError);
+    // In this process, and in the transfer helper (this test program, started as the program
+    // starts itself).
+    SetTransferHelper({QByteArrayLiteral("/proc/self/exe"), TransferHelperArgument});
+    for (const bool apart : {false, true}) {
+        SCOPED_TRACE(apart ? "in the helper" : "in this process");
+        THttpClient client(&FEvents);
+        client.Apart = apart;
+        std::thread canceller([&client] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            client.Abort();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/slow"))), EWebClientError);
+        canceller.join();
+        // The server would trickle for 30 s; a closed socket or an ended helper ends the wait
+        // long before that.
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_FALSE(client.Connected());
+        EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/echo"))), EWebClientError);
+    }
+    SetTransferHelper({});
 }
 
 TEST_F(WebClientTest, Get_Should_RaiseTheStatus_When_TheServerAnswersWithAnError)
@@ -374,23 +383,6 @@ TEST_F(ApartGetTest, TheHelper_Should_AnswerAndFailAsThisProcessDoes)
             EXPECT_EQ(outcomes[1], outcomes[0]);
         }
     }
-}
-
-TEST_F(ApartGetTest, Abort_Should_EndTheHelperAtOnce)
-{
-    THttpClient client(nullptr);
-    client.Apart = true;
-    std::thread canceller([&client] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        client.Abort();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/slow"))), EWebClientError);
-    canceller.join();
-    // The server would trickle for 30 s.
-    EXPECT_LT(timer.elapsed(), 5000);
-    EXPECT_THROW(client.Get(GServers->HttpURL(QStringLiteral("/echo"))), EWebClientError);
 }
 
 TEST_F(WebClientTest, AHelperThatIsNotOne_Should_FailClearly)

@@ -52,8 +52,13 @@ wait_viewable "$a_id"
 wait_viewable "$b_id"
 
 # Window B is the active one until a click on window A. (Made so here: on a busy machine the
-# window manager does not always hand the focus to the window mapped last.)
-xdotool windowactivate "$b_id" 2>/dev/null || true
+# window manager does not always hand the focus to the window mapped last, and may pass over a
+# request that comes while it is still taking the window in, so the request is repeated.)
+for _ in $(seq 20); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$b_id" ] && break
+    xdotool windowactivate "$b_id" 2>/dev/null || true
+    sleep 0.5
+done
 wait_active "$b_id"
 
 # The first click, on window A: the press makes it active (the window manager focuses on click),

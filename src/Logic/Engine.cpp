@@ -692,6 +692,8 @@ void TGrabwireEngine::OperationComplete(TOperation* AOperation, int AExitCode)
     if (AExitCode != 0) {
         if (AOperation->WasCancelled()) {
             VxLog(QStringLiteral("Operation was cancelled"));
+        } else if (AOperation->Raised()) {
+            // The exception that ended it follows, with the words of the failure.
         } else if (!UserAsked(AOperation)) {
             LogQuietFailure(AOperation, AOperation->Info());
         } else if (presenters.Tray) {
@@ -725,8 +727,8 @@ void TGrabwireEngine::OperationException(TOperation* AOperation, const std::exce
 {
     VxLogException(E, QStringLiteral(" TGrabwireEngine.OperationException  %s: "),
                    {TypeName(typeid(*AOperation))});
-    // A cancelled transfer and the server's own error replies have been reported already.
-    if (AOperation->WasCancelled() || dynamic_cast<const EHTTPProtocolError*>(&E) != nullptr) {
+    // A cancelled transfer has been reported already.
+    if (AOperation->WasCancelled()) {
         return;
     }
     if (!UserAsked(AOperation)) {

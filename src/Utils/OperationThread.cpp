@@ -15,6 +15,7 @@ void TOperation::Execute()
         std::lock_guard lock(FLock);
         FCancelStatus = InitialCancelStatus();
         FExitCode = -1;
+        FRaised = false;
     }
     try {
         DoBeginExecute();
@@ -22,6 +23,10 @@ void TOperation::Execute()
         std::lock_guard lock(FLock);
         FExitCode = code;
     } catch (...) {
+        {
+            std::lock_guard lock(FLock);
+            FRaised = true;
+        }
         DoComplete(ExitCode());
         throw;
     }

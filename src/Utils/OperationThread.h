@@ -64,6 +64,8 @@ public:
     int Progress() const { return LockedRead(FLock, FProgress); }
     void SetProgress(int AValue);
     int ExitCode() const { return LockedRead(FLock, FExitCode); }
+    // True when the run ended by an exception, which OnException reports after OnComplete.
+    bool Raised() const { return LockedRead(FLock, FRaised); }
 
     TThread* CurrentThread() const { return LockedRead(FLock, FCurrentThread); }
     void SetCurrentThread(TThread* AThread);
@@ -89,6 +91,7 @@ private:
     TThread* FCurrentThread = nullptr;
     TCancelStatus FCancelStatus = csClear;
     int FExitCode = -1;
+    bool FRaised = false;
     bool FCancelledEvent = false;
     QString FName;
     QString FCaption;

@@ -346,12 +346,26 @@ TEST_F(EngineTest, AFailedAutomaticUpdateCheck_Should_OnlyBeLogged)
     EXPECT_TRUE(Log().contains(QStringLiteral("Quiet failure of ")));
 }
 
-TEST_F(EngineTest, AFailedUpdateCheckTheUserAskedFor_Should_ShowAnError)
+TEST_F(EngineTest, AFailedUpdateCheckTheUserAskedFor_Should_ShowOneError)
 {
-    FStub->Control(
-        QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&kind=status&code=500"));
-    FEngine->CheckUpdates(true, false);
-    EXPECT_FALSE(FWindows->WaitFor(QStringLiteral("error|")).isEmpty()) << Log().toStdString();
+    // A dropped connection, an HTTP failure and the service's own error message.
+    for (const char* fault : {"kind=drop", "kind=status&code=500", "kind=error&message=Offline"}) {
+        SCOPED_TRACE(fault);
+        const int errors = FWindows->Count(QStringLiteral("error|"));
+        const int tips = FWindows->Count(QStringLiteral("tip|"));
+        FStub->Control(QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&")
+                       + QLatin1String(fault));
+        FEngine->CheckUpdates(true, false);
+        // A second check runs after it on the same query thread and finds our own version: its
+        // tip is the sentinel.
+        FEngine->CheckUpdates(true, false);
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return FWindows->Count(QStringLiteral("tip|")) == tips + 1; }, 20000))
+            << Log().toStdString();
+        EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), errors + 1) << Log().toStdString();
+        // It has words: the service's, or what failed.
+        EXPECT_EQ(FWindows->Count(QStringLiteral("error||")), 0);
+    }
 }
 
 TEST_F(EngineTest, TheZonesProgressLabel_Should_ShowForUploadsOnly)

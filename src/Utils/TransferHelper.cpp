@@ -6,8 +6,10 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 

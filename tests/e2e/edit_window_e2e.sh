@@ -141,19 +141,29 @@ sleep 0.5
 [ "$(upload_count)" = "$uploads_before" ] || fail "Esc sent the picture"
 echo "ok: Esc closes the window after a click in the picture"
 
+# paste_larger_picture: in a fresh edit window, pastes the clipboard's picture (larger than the
+# capture) and answers YES to the question about enlarging the canvas.
+paste_larger_picture() {
+    capture_to_edit_window
+    click_tool $tool_move
+    xdotool mousemove "$px" "$py" click 1
+    xdotool key ctrl+v
+    local question
+    question=$(wait_window_of_width '4[0-4][0-9]' "question about the larger picture")
+    sleep 0.3
+    xdotool windowactivate --sync "$question" 2>/dev/null || true
+    xdotool key space
+    for _ in $(seq 50); do
+        xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break
+        sleep 0.1
+    done
+    xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+}
+
 # A larger picture pasted: the question comes, YES enlarges the canvas, the upload has it.
 convert -size 900x600 xc:'#20a040' "$root/large.png"
 xclip -selection clipboard -t image/png -i "$root/large.png"
-capture_to_edit_window
-click_tool $tool_move
-xdotool mousemove "$px" "$py" click 1
-xdotool key ctrl+v
-question=$(wait_window_of_width '4[0-4][0-9]' "question about the larger picture")
-sleep 0.3
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-xdotool key space
-for _ in $(seq 50); do xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
-xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+paste_larger_picture
 xdotool key ctrl+Return
 wait_gone "Grabwire \(1\)"
 wait_log_count "TWebOperation.UploadFile.Response" 2
@@ -168,16 +178,7 @@ echo "ok: a larger pasted picture is asked about, and YES enlarges the canvas"
 # frame's width, whatever the view's zoom.
 convert -size 1600x1000 xc:'#20a040' "$root/huge.png"
 xclip -selection clipboard -t image/png -i "$root/huge.png"
-capture_to_edit_window
-click_tool $tool_move
-xdotool mousemove "$px" "$py" click 1
-xdotool key ctrl+v
-question=$(wait_window_of_width '4[0-4][0-9]' "question about the larger picture")
-sleep 0.3
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-xdotool key space
-for _ in $(seq 50); do xwininfo -id "$question" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
-xdotool windowactivate --sync "$edit_window" 2>/dev/null || true
+paste_larger_picture
 click_tool $tool_rectangle
 xdotool mousemove $((px - 150)) $((py - 70)) mousedown 1 mousemove $((px - 50)) $((py)) \
     mousemove $((px + 20)) $((py + 70)) mouseup 1

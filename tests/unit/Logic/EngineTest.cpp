@@ -325,46 +325,33 @@ TEST_F(EngineTest, AutomaticUpdateChecks_Should_RunAtMostOncePerDay)
     EXPECT_EQ(checks(), 3);
 }
 
-TEST_F(EngineTest, AFailedAutomaticUpdateCheck_Should_OnlyBeLogged)
+// A failed update check: one the user did not ask for is only logged; one they asked for shows
+// one error balloon, with words (the service's, or what failed).
+TEST_F(EngineTest, AFailedUpdateCheck_Should_BeLogged_OrShownOnce_WhenAsked)
 {
-    // A dropped connection, an HTTP failure and the service's own error message.
-    for (const char* fault : {"kind=drop", "kind=status&code=500", "kind=error&message=Offline"}) {
-        SCOPED_TRACE(fault);
-        const int errors = FWindows->Count(QStringLiteral("error|"));
-        const int tips = FWindows->Count(QStringLiteral("tip|"));
-        FStub->Control(QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&")
-                       + QLatin1String(fault));
-        FEngine->CheckUpdates(false, false);
-        // A check the user asks for runs after it on the same query thread and finds our own
-        // version: its tip is the sentinel.
-        FEngine->CheckUpdates(true, false);
-        ASSERT_TRUE(test::WaitUntil(
-            [&] { return FWindows->Count(QStringLiteral("tip|")) == tips + 1; }, 20000))
-            << Log().toStdString();
-        EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), errors);
-    }
-    EXPECT_TRUE(Log().contains(QStringLiteral("Quiet failure of ")));
-}
-
-TEST_F(EngineTest, AFailedUpdateCheckTheUserAskedFor_Should_ShowOneError)
-{
-    // A dropped connection, an HTTP failure and the service's own error message.
-    for (const char* fault : {"kind=drop", "kind=status&code=500", "kind=error&message=Offline"}) {
-        SCOPED_TRACE(fault);
-        const int errors = FWindows->Count(QStringLiteral("error|"));
-        const int tips = FWindows->Count(QStringLiteral("tip|"));
-        FStub->Control(QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&")
-                       + QLatin1String(fault));
-        FEngine->CheckUpdates(true, false);
-        // A second check runs after it on the same query thread and finds our own version: its
-        // tip is the sentinel.
-        FEngine->CheckUpdates(true, false);
-        ASSERT_TRUE(test::WaitUntil(
-            [&] { return FWindows->Count(QStringLiteral("tip|")) == tips + 1; }, 20000))
-            << Log().toStdString();
-        EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), errors + 1) << Log().toStdString();
-        // It has words: the service's, or what failed.
-        EXPECT_EQ(FWindows->Count(QStringLiteral("error||")), 0);
+    for (const bool asked : {false, true}) {
+        // A dropped connection, an HTTP failure and the service's own error message.
+        for (const char* fault :
+             {"kind=drop", "kind=status&code=500", "kind=error&message=Offline"}) {
+            SCOPED_TRACE(std::string(fault) + (asked ? " asked" : " automatic"));
+            const int errors = FWindows->Count(QStringLiteral("error|"));
+            const int tips = FWindows->Count(QStringLiteral("tip|"));
+            FStub->Control(QStringLiteral("/_stub/fault?count=1&path=/upload/%3Fgetversion&")
+                           + QLatin1String(fault));
+            FEngine->CheckUpdates(asked, false);
+            // A check the user asks for runs after it on the same query thread and finds our
+            // own version: its tip is the sentinel.
+            FEngine->CheckUpdates(true, false);
+            ASSERT_TRUE(test::WaitUntil(
+                [&] { return FWindows->Count(QStringLiteral("tip|")) == tips + 1; }, 20000))
+                << Log().toStdString();
+            EXPECT_EQ(FWindows->Count(QStringLiteral("error|")), errors + (asked ? 1 : 0))
+                << Log().toStdString();
+            EXPECT_EQ(FWindows->Count(QStringLiteral("error||")), 0);
+        }
+        if (!asked) {
+            EXPECT_TRUE(Log().contains(QStringLiteral("Quiet failure of ")));
+        }
     }
 }
 

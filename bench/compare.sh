@@ -9,6 +9,9 @@
 #   wake-ups/s           context switches of all its threads over the next 10 s
 #   command to overlay   from the capture command until a full-screen window is mapped
 # and Grabwire's ratios to the fastest peer (start) and to the bare program (memory).
+# The desktop has the notification service of a usual desktop (dunst, where installed), which
+# shows the programs' balloons; NOTIFICATIONS=0 leaves it out, so that each program draws its
+# balloons itself.
 # Usage: bench/compare.sh [rounds, default 5]   (IDLE_SECONDS=10 sets the idle window,
 # SETTLE_SECONDS=12 the wait before it)
 set -euo pipefail
@@ -18,6 +21,8 @@ rounds="${1:-5}"
 idle="${IDLE_SECONDS:-10}"
 settle="${SETTLE_SECONDS:-12}"
 bin="$repo/build/bin"
+notifications="${NOTIFICATIONS:-1}"
+command -v dunst >/dev/null || notifications=0
 
 bash "$repo/scripts/build.sh" grabwire bench_bare_tray bench_tray_probe >/dev/null
 programs=(bare grabwire)
@@ -64,6 +69,18 @@ start_desktop() {
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.05
     done
+    # The desktop's notification service, as the desktops with a notification area have one:
+    # the programs' balloons go there (NOTIFICATIONS=0 leaves it out).
+    if [ "$notifications" = 1 ]; then
+        dunst -config /dev/null >/dev/null 2>&1 &
+        run_pids+=($!)
+        for _ in $(seq 100); do
+            dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.Notifications \
+                2>/dev/null | grep -q 'boolean true' && break
+            sleep 0.05
+        done
+    fi
     "$bin/bench_tray_probe" tray >"$dir/tray" &
     run_pids+=($!)
     "$bin/bench_tray_probe" overlay >"$dir/overlay" &

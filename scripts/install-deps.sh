@@ -15,6 +15,8 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     xvfb xauth xdotool xclip openbox trayer x11-utils xcompmgr fonts-dejavu-core
+    # a desktop's notification service, which shows the balloons (tests and benchmarks)
+    dunst
     # Wayland: Qt's platform plugin and D-Bus, and the headless test session (sway, the desktop
     # portal with its wlr backend and grim, the keyboard and clipboard tools)
     qt6-wayland dbus sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk

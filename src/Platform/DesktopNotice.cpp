@@ -1,12 +1,11 @@
 #include "Platform/DesktopNotice.h"
 
+#include "Platform/DesktopNotifier.h"
 #include "Utils/Logger.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSet>
-#include <QStringList>
-#include <QVariantMap>
 
 namespace grabwire {
 
@@ -22,15 +21,12 @@ void TellOnce(const QString& AKey, const QString& AText)
     if (!bus.isConnected()) {
         return;
     }
-    QDBusMessage notify = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    notify << QStringLiteral("Grabwire") << 0U << QString() << QStringLiteral("Grabwire") << AText
-           << QStringList() << QVariantMap() << -1;
+    TDesktopNotice notice;
+    notice.Title = QStringLiteral("Grabwire");
+    notice.Text = AText;
     // Nobody waits for the answer: a desktop without a notification service only loses the
     // balloon, the log keeps the text.
-    bus.send(notify);
+    bus.send(NotifyMessage(notice, 0, false));
 }
 
 } // namespace grabwire

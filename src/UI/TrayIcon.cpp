@@ -2,6 +2,7 @@
 
 #include "UI/WebPages.h"
 #include "Utils/Artwork.h"
+#include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 
 #include <QApplication>
@@ -25,18 +26,33 @@ constexpr int kTickMs = 100;
 // How long a balloon stays when the user does not close it.
 constexpr int kBalloonMs = 10000;
 
-QSystemTrayIcon::MessageIcon BalloonIcon(int AFlags)
+TNoticeIcon BalloonIcon(int AFlags)
 {
     switch (AFlags) {
     case 1:
-        return QSystemTrayIcon::Information;
+        return TNoticeIcon::niInformation;
     case 2:
-        return QSystemTrayIcon::Warning;
+        return TNoticeIcon::niWarning;
     case 3:
-        return QSystemTrayIcon::Critical;
+        return TNoticeIcon::niError;
     default:
-        return QSystemTrayIcon::NoIcon;
+        return TNoticeIcon::niNone;
     }
+}
+
+QSystemTrayIcon::MessageIcon ToolkitIcon(TNoticeIcon AIcon)
+{
+    switch (AIcon) {
+    case TNoticeIcon::niInformation:
+        return QSystemTrayIcon::Information;
+    case TNoticeIcon::niWarning:
+        return QSystemTrayIcon::Warning;
+    case TNoticeIcon::niError:
+        return QSystemTrayIcon::Critical;
+    case TNoticeIcon::niNone:
+        break;
+    }
+    return QSystemTrayIcon::NoIcon;
 }
 
 } // namespace
@@ -115,12 +131,20 @@ QIcon TrayIconFrame(int AFrame)
     return QIcon(std::make_unique<TTrayFrameEngine>(AFrame).release());
 }
 
-TTrayIcon::TTrayIcon(const QString& AHint, QObject* AParent)
+TTrayIcon::TTrayIcon(const QString& AHint, const QDBusConnection& ABus, QObject* AParent)
     : QObject(AParent)
+    , FNotifier(ABus)
 {
     FIcon = std::make_unique<QSystemTrayIcon>(Frame(0));
     FIcon->setToolTip(AHint.left(HintLimit));
     connect(FIcon.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
+    connect(&FNotifier, &TDesktopNotifier::Clicked, this, &TTrayIcon::BalloonClicked);
+    // Without a notification service the toolkit draws the balloon itself.
+    connect(&FNotifier, &TDesktopNotifier::Unavailable, this,
+            [this](const TDesktopNotice& ANotice) {
+                FIcon->showMessage(ANotice.Title, ANotice.Text, ToolkitIcon(ANotice.Icon),
+                                   ANotice.TimeoutMs);
+            });
     connect(FIcon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason AReason) {
                 if (AReason == QSystemTrayIcon::Trigger) {
@@ -185,11 +209,20 @@ void TTrayIcon::TrayTip(const QString& AInfo, const QString& ATitle, const QStri
         this,
         [this, info = AInfo.left(InfoLimit), title = ATitle.left(TitleLimit), url = AURL,
          icon = BalloonIcon(AFlags)] {
-            FIcon->showMessage(title, info, icon, kBalloonMs);
-            const std::lock_guard lock(FLock);
-            FTrayURL = url;
-            FLastTitle = title;
-            FLastInfo = info;
+            {
+                const std::lock_guard lock(FLock);
+                FTrayURL = url;
+                FLastTitle = title;
+                FLastInfo = info;
+            }
+            TDesktopNotice notice;
+            notice.Title = title;
+            notice.Text = info;
+            notice.Icon = icon;
+            notice.Clickable = !url.isEmpty();
+            notice.ClickLabel = StrLib(624);
+            notice.TimeoutMs = kBalloonMs;
+            FNotifier.Show(notice);
         },
         Qt::QueuedConnection);
 }

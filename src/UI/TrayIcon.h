@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/DesktopNotifier.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -28,15 +30,20 @@ public:
     static constexpr int InfoLimit = 255;
     static constexpr int HintLimit = 127;
 
-    // Shows the icon with the idle picture and AHint as its tooltip.
-    explicit TTrayIcon(const QString& AHint, QObject* AParent = nullptr);
+    // Shows the icon with the idle picture and AHint as its tooltip. Balloons go to the
+    // notification service on ABus where it has one.
+    explicit TTrayIcon(const QString& AHint,
+                       const QDBusConnection& ABus = QDBusConnection::sessionBus(),
+                       QObject* AParent = nullptr);
     ~TTrayIcon() override;
 
     // The animation runs until TrayStop; the next tick after it shows the idle picture again.
     void TrayStart();
     void TrayStop();
     // AFlags: 0 no icon, 1 information, 2 warning, 3 error. A click on a balloon opens the link
-    // of the most recent balloon (AURL, may be empty: then nothing opens).
+    // of the most recent balloon (AURL, may be empty: then nothing opens). The desktop's
+    // notification service shows it where there is one (no text of it is drawn here then);
+    // otherwise the toolkit draws it beside the icon.
     void TrayTip(const QString& AInfo, const QString& ATitle, const QString& AURL, int AFlags);
     void TrayTipError(const QString& AInfo, const QString& ATitle, const QString& AURL);
     // Sets the tooltip. A balloon still shown stays until it times out: the desktop's
@@ -74,6 +81,7 @@ private:
 
     std::array<QIcon, FrameCount + 1> FIcons;
     std::unique_ptr<QSystemTrayIcon> FIcon;
+    TDesktopNotifier FNotifier;
     QTimer FTimer;
     std::atomic<int> FAnimation{0};
     int FShownFrame = 0;

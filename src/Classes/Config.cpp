@@ -3,6 +3,7 @@
 #include "Classes/ServiceConfig.h"
 #include "Platform/ScreenGeometry.h"
 #include "Platform/SpecialFolders.h"
+#include "Utils/AsciiText.h"
 #include "Utils/FileUtils.h"
 #include "Utils/Logger.h"
 #include "Utils/ObjectPersist.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -204,8 +204,7 @@ void TGrabwireConfig::DecodeAccountPassword()
 {
     // The hexadecimal text inside the protected form: anything else means the form was written
     // with other protection values. The form read is rebuilt exactly from what it decoded to.
-    static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
-    if (hex.match(FGRWPassword).hasMatch()) {
+    if (FGRWPassword.size() % 2 == 0 && AllOf(FGRWPassword, IsAsciiHexDigit)) {
         SetGRWPassword(HexDecode(FGRWPassword));
     } else {
         const QString stored = ProtectPassword(FGRWPassword);

@@ -122,9 +122,13 @@ void TLanguageList::RefreshList()
     if (FFolder.isEmpty() || !folder.exists()) {
         throw EInOutError(QStringLiteral("Localization files not found"));
     }
-    // Unreadable files are listed too: reading them fails, and the failure is logged.
-    const QStringList files = folder.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
+    // Unreadable files are listed too: reading them fails, and the failure is logged. The
+    // extension is compared here: a name filter would start the pattern engine for it.
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
     for (const QString& name : files) {
+        if (!name.endsWith(QStringLiteral(".lng"), Qt::CaseInsensitive)) {
+            continue;
+        }
         const QString path = folder.filePath(name);
         try {
             const TLanguageEntries entries = ReadLanguageFile(path);

@@ -1,6 +1,6 @@
 #include "Logic/CommandLine.h"
 
-#include <QRegularExpression>
+#include "Utils/AsciiText.h"
 
 namespace grabwire {
 
@@ -61,8 +61,9 @@ const char* ModeOption(TPublishMode AMode)
 // A connection's name: what the instance channel can carry on its one line.
 bool ValidToken(const QString& AToken)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
-    return valid.match(AToken).hasMatch();
+    return !AToken.isEmpty() && AToken.size() <= 64 && AllOf(AToken, [](QChar AChar) {
+        return IsAsciiLetter(AChar) || IsAsciiDigit(AChar) || AChar == u'-';
+    });
 }
 
 // AForwarded: the option line of a forwarded command, whose paths follow on their own lines

@@ -1,13 +1,13 @@
 #include "Logic/ServiceQueries.h"
 
 #include "Classes/ServiceConfig.h"
+#include "Utils/AsciiText.h"
 #include "Utils/FileUtils.h"
 #include "Utils/Localizer.h"
 #include "Utils/Logger.h"
 #include "Utils/ObjectPersist.h"
 #include "Utils/PasswordProtect.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -71,11 +71,36 @@ QString UpdateFileName(const QString& AURL)
 
 QString MaskSecrets(const QString& AAnswer)
 {
-    static const QRegularExpression password(
-        QStringLiteral("(<password(?:\\s[^>]*)?>)[^<]*(</password>)"),
-        QRegularExpression::CaseInsensitiveOption);
+    // The text of every <password> element, whatever its case and attributes, and only text:
+    // an element holding others is not one the service sends.
+    const QString open = QStringLiteral("<password");
+    const QString close = QStringLiteral("</password>");
+    const QString hidden = QStringLiteral("***");
     QString text = AAnswer;
-    return text.replace(password, QStringLiteral("\\1***\\2"));
+    for (qsizetype at = text.indexOf(open, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(open, at + 1, Qt::CaseInsensitive)) {
+        qsizetype tagEnd = at + open.size();
+        if (tagEnd < text.size() && text[tagEnd] != u'>') {
+            if (!IsAsciiSpace(text[tagEnd])) {
+                continue;
+            }
+            tagEnd = text.indexOf(u'>', tagEnd);
+        }
+        if (tagEnd < 0 || tagEnd >= text.size()) {
+            break;
+        }
+        const qsizetype content = tagEnd + 1;
+        const qsizetype contentEnd = text.indexOf(u'<', content);
+        if (contentEnd < 0) {
+            break;
+        }
+        if (!QStringView(text).mid(contentEnd).startsWith(close, Qt::CaseInsensitive)) {
+            continue;
+        }
+        text.replace(content, contentEnd - content, hidden);
+        at = content + hidden.size() + close.size() - 1;
+    }
+    return text;
 }
 
 QString FolderListOf(const QString& AAnswer)

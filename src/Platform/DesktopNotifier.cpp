@@ -130,17 +130,17 @@ void TDesktopNotifier::AskCapabilities()
 
 void TDesktopNotifier::CapabilitiesAnswered(const QDBusMessage& AReply)
 {
-    const QStringList capabilities
-        = AReply.arguments().isEmpty() ? QStringList() : AReply.arguments().constFirst().toStringList();
+    const QStringList capabilities = AReply.arguments().isEmpty()
+        ? QStringList()
+        : AReply.arguments().constFirst().toStringList();
     FMarkup = capabilities.contains(QStringLiteral("body-markup"));
     FActions = capabilities.contains(QStringLiteral("actions"));
     if (FActions && !FListening) {
         // Only the service's own signals arrive: the bus matches the sender by its name.
-        FListening = FBus.connect(QLatin1String(NotificationService),
-                                  QLatin1String(NotificationPath),
-                                  QLatin1String(NotificationService),
-                                  QStringLiteral("ActionInvoked"), this,
-                                  SLOT(ActionInvoked(uint, QString)));
+        FListening
+            = FBus.connect(QLatin1String(NotificationService), QLatin1String(NotificationPath),
+                           QLatin1String(NotificationService), QStringLiteral("ActionInvoked"),
+                           this, SLOT(ActionInvoked(uint, QString)));
     }
     FState = TState::stReady;
     SendNext();

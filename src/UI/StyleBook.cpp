@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QHash>
 #include <QPalette>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleHints>
 #include <QWidget>
@@ -172,16 +171,24 @@ QString StyleBookText(TStyleVariant AVariant)
     }
     const QString text = QString::fromUtf8(style.readAll());
     const TColours& colours = Colours(AVariant);
-    static const QRegularExpression name(QStringLiteral("@([a-z]+)"));
+    // Each "@name" (lower-case letters) is the colour of that name.
     QString result;
     result.reserve(text.size());
     qsizetype last = 0;
-    for (QRegularExpressionMatchIterator it = name.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
+    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < text.size() && text[end] >= u'a' && text[end] <= u'z') {
+            ++end;
+        }
+        if (end == at + 1) {
+            continue;
+        }
+        result += QStringView(text).mid(last, at - last);
         // An unknown name stays as it is, so the sheet's parser reports it.
-        result += colours.value(match.captured(1), match.captured(0));
-        last = match.capturedEnd();
+        const QString name = text.mid(at + 1, end - at - 1);
+        result += colours.value(name, u'@' + name);
+        last = end;
+        at = end - 1;
     }
     result += QStringView(text).mid(last);
     return result;

@@ -1,5 +1,6 @@
 #include "Utils/FileUtils.h"
 
+#include "Utils/AsciiText.h"
 #include "Utils/Exceptions.h"
 #include "Utils/Utils.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -173,23 +173,49 @@ QString MoveDamagedFileAside(const QString& AFileName)
         : QString();
 }
 
+bool IsGeneratedTemporaryName(const QString& AName)
+{
+    static constexpr qsizetype kGroups[] = {8, 4, 4, 4, 12};
+    const QStringView name(AName);
+    qsizetype at = 0;
+    if (name.isEmpty() || name.front() != u'{') {
+        return false;
+    }
+    ++at;
+    for (const qsizetype length : kGroups) {
+        if (at != 1) {
+            if (at >= name.size() || name[at] != u'-') {
+                return false;
+            }
+            ++at;
+        }
+        if (name.size() - at < length || !AllOf(name.mid(at, length), IsAsciiHexDigit)) {
+            return false;
+        }
+        at += length;
+    }
+    if (at >= name.size() || name[at] != u'}') {
+        return false;
+    }
+    const QStringView rest = name.mid(at + 1);
+    return rest.isEmpty() || (rest.front() == u'.' && !rest.contains(u'/'));
+}
+
 int RemoveStaleTemporaryFiles(const QString& AFolder, const QDateTime& AOlderThan)
 {
-    static const QRegularExpression ownName(QStringLiteral(
-        "^\\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\}(?:\\.[^/]*)?$"));
     int removed = 0;
     const QDir folder(AFolder);
     const QFileInfoList entries
         = folder.entryInfoList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
-        if (ownName.match(entry.fileName()).hasMatch() && entry.lastModified() < AOlderThan
+        if (IsGeneratedTemporaryName(entry.fileName()) && entry.lastModified() < AOlderThan
             && QFile::remove(entry.absoluteFilePath())) {
             ++removed;
         }
     }
     for (const QFileInfo& entry :
          folder.entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        if (ownName.match(entry.fileName()).hasMatch() && !entry.isSymLink()
+        if (IsGeneratedTemporaryName(entry.fileName()) && !entry.isSymLink()
             && entry.lastModified() < AOlderThan
             && QDir(entry.absoluteFilePath()).removeRecursively()) {
             ++removed;

@@ -50,6 +50,10 @@ QString UnreadableReason(const QString& APath);
 // when taken), so that nothing writes over it. Returns the new name, empty when the rename failed.
 QString MoveDamagedFileAside(const QString& AFileName);
 
+// Whether AName is one the program gives its temporary files: a braced GUID, then nothing or
+// extensions.
+bool IsGeneratedTemporaryName(const QString& AName);
+
 // Removes the program's own temporary files from AFolder: the names it generates (a braced GUID
 // with any extensions; folders of such a name with what they hold, links not followed) that an
 // earlier run left behind, changed before AOlderThan. Only for a folder no running instance

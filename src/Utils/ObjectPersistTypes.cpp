@@ -1,8 +1,7 @@
 #include "Utils/ObjectPersistTypes.h"
 
 #include "Intf/Base.h"
-
-#include <QRegularExpression>
+#include "Utils/AsciiText.h"
 
 #include <cxxabi.h>
 
@@ -12,6 +11,29 @@
 
 namespace grabwire {
 
+QString WithoutQualifiers(QString AName)
+{
+    AName.remove(QStringLiteral("(anonymous namespace)::"));
+    const QString colons = QStringLiteral("::");
+    for (qsizetype at = AName.indexOf(colons); at >= 0; at = AName.indexOf(colons, at)) {
+        qsizetype start = at;
+        while (start > 0 && IsAsciiWordChar(AName[start - 1])) {
+            --start;
+        }
+        // A name starts with a letter or an underscore.
+        while (start < at && IsAsciiDigit(AName[start])) {
+            ++start;
+        }
+        if (start == at) {
+            at += colons.size();
+            continue;
+        }
+        AName.remove(start, at + colons.size() - start);
+        at = start;
+    }
+    return AName;
+}
+
 QString TObject::ClassName() const
 {
     const char* mangled = typeid(*this).name();
@@ -20,10 +42,7 @@ QString TObject::ClassName() const
         abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
     QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
     // Namespaces are ours, not part of the names the messages have always shown.
-    static const QRegularExpression qualifier(
-        QStringLiteral(R"((\(anonymous namespace\)|[A-Za-z_][A-Za-z0-9_]*)::)"));
-    name.remove(qualifier);
-    return name;
+    return WithoutQualifiers(name);
 }
 
 TPersistObjectAttribute::TPersistObjectAttribute(int32_t AVersion, const QString& AName)

@@ -17,6 +17,10 @@ namespace grabwire {
 class TPersistClass;
 class TPersistObjectList;
 
+// AName with every namespace qualifier taken out ("grabwire::TList<grabwire::TItem>" gives
+// "TList<TItem>").
+QString WithoutQualifiers(QString AName);
+
 // The root of every object the serializer can walk. A class takes part by returning its
 // declaration table from PersistClass (see GRABWIRE_PERSIST_CLASS); lists return their item
 // access from AsPersistObjectList.

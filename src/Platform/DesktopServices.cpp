@@ -78,12 +78,8 @@ bool TScreenServices::ObserveNextClick(std::function<void(uint64_t AWindow)> AOn
 {
     if (QtOnWayland()) {
         // No client may watch another's clicks here: the pick is the desktop's (the portal's
-        // interactive mode), right after the command, as a click would have been.
-        TellOnce(QStringLiteral("WaylandWindowPick"),
-                 QStringLiteral("On Wayland Grabwire cannot pick a window by a click: the "
-                                "desktop's screenshot dialog chooses what to take where it offers "
-                                "one; otherwise the whole desktop is taken. To take a part of the "
-                                "screen, use the region capture."));
+        // interactive mode), right after the command, as a click would have been. The user
+        // learns why once the picture is taken (SnapShotWindow).
         // Held by the call itself: it may outlive these services at shutdown.
         auto onClick = std::make_shared<std::function<void(uint64_t)>>(std::move(AOnClick));
         QTimer::singleShot(0, QCoreApplication::instance(), [onClick] {
@@ -118,6 +114,12 @@ void TScreenServices::SnapShotWindow(uint64_t AWindow, QImage& ABitmap, QString&
             // the whole desktop is what it can give.
             picture = PortalScreenshot(false, error);
         }
+        // Told after the desktop has taken its picture: the desktop's notice would be in it.
+        TellOnce(QStringLiteral("WaylandWindowPick"),
+                 QStringLiteral("On Wayland Grabwire cannot pick a window by a click: the "
+                                "desktop's screenshot dialog chooses what to take where it offers "
+                                "one; otherwise the whole desktop is taken. To take a part of the "
+                                "screen, use the region capture."));
         if (picture.isNull()) {
             // Nothing rather than a black picture.
             VxLog(QStringLiteral(" SnapShotWindow : the desktop gave no picture: %s"), {error});

@@ -329,6 +329,29 @@ chmod 700 "$root/run"
 chmod 644 "$root"/*.png "$root"/*.rgb
 touch "$root/sway.log" && chown "$user:$user" "$root/sway.log"
 chown "$user:$user" "$root"
+# The session's bus starts every service of the machine on demand but a notification daemon:
+# its notices on the screen would be in the pictures compared here.
+mkdir -p "$root/services"
+for service in /usr/share/dbus-1/services/*.service; do
+    grep -qx 'Name=org.freedesktop.Notifications' "$service" || ln -s "$service" "$root/services/"
+done
+cat >"$root/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$root/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+chmod 644 "$root/session.conf"
 
 status=0
 setsid setpriv --reuid=$user --regid=$user --clear-groups \
@@ -338,7 +361,8 @@ setsid setpriv --reuid=$user --regid=$user --clear-groups \
     GRABWIRE_SERVICE_HOST="$GRABWIRE_SERVICE_HOST" GRABWIRE_SERVICE_GUEST="$GRABWIRE_SERVICE_GUEST" \
     GRABWIRE_SERVICE_FTP_USER="$GRABWIRE_SERVICE_FTP_USER" \
     GRABWIRE_SERVICE_FTP_PASSWORD="$GRABWIRE_SERVICE_FTP_PASSWORD" \
-    dbus-run-session -- bash "$here/wayland_e2e.sh" --inside "$program" "$root" &
+    dbus-run-session --config-file="$root/session.conf" -- \
+    bash "$here/wayland_e2e.sh" --inside "$program" "$root" &
 session=$!
 wait "$session" || status=$?
 exit "$status"

@@ -4,6 +4,7 @@
 
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QVariantMap>
 
 namespace grabwire {
@@ -82,24 +83,22 @@ TDesktopNotifier::~TDesktopNotifier()
 
 void TDesktopNotifier::Show(const TDesktopNotice& ANotice)
 {
-    if (!FBus.isConnected()) {
-        Q_EMIT Unavailable(ANotice);
-        return;
-    }
     FPending.push_back(ANotice);
     SendNext();
 }
 
 void TDesktopNotifier::SendNext()
 {
-    if (FSending || FPending.empty()) {
+    // An answer still to come keeps the order: what follows waits for it.
+    if (FSending || FState == TState::stAsking || FPending.empty()) {
+        return;
+    }
+    if (!FBus.isConnected()) {
+        GiveUpPending();
         return;
     }
     if (FState == TState::stUnknown) {
         AskCapabilities();
-        return;
-    }
-    if (FState == TState::stAsking) {
         return;
     }
     FSending = true;
@@ -142,6 +141,18 @@ void TDesktopNotifier::CapabilitiesAnswered(const QDBusMessage& AReply)
                            QLatin1String(NotificationService), QStringLiteral("ActionInvoked"),
                            this, SLOT(ActionInvoked(uint, QString)));
     }
+    if (!FOwnerWatch) {
+        // Another service that takes the name may read other capabilities and knows nothing of
+        // the notice shown.
+        FOwnerWatch = std::make_unique<QDBusServiceWatcher>(
+            QLatin1String(NotificationService), FBus, QDBusServiceWatcher::WatchForOwnerChange);
+        connect(FOwnerWatch.get(), &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+            if (FState == TState::stReady) {
+                FState = TState::stUnknown;
+            }
+            FShownId = 0;
+        });
+    }
     FState = TState::stReady;
     SendNext();
 }
@@ -171,9 +182,8 @@ void TDesktopNotifier::NotifyRefused(const QDBusError& AError)
     VxLog(QStringLiteral("The desktop's notification service refused a notice: %s"),
           {AError.message()});
     FSending = false;
-    // It may have gone: the next notice asks again.
-    FState = TState::stUnknown;
-    FShownId = 0;
+    // The notice shown stays the one the next replaces; a service that has gone is seen by the
+    // watch of the name's owner.
     const TDesktopNotice notice = FPending.front();
     FPending.pop_front();
     Q_EMIT Unavailable(notice);

@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <deque>
+#include <memory>
 
 class QDBusError;
 class QDBusMessage;
+class QDBusServiceWatcher;
 
 namespace grabwire {
 
@@ -82,6 +84,7 @@ private:
     bool FToldMissing = false;
     std::deque<TDesktopNotice> FPending;
     uint FShownId = 0;
+    std::unique_ptr<QDBusServiceWatcher> FOwnerWatch;
 };
 
 } // namespace grabwire

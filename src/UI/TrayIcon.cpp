@@ -40,6 +40,16 @@ TNoticeIcon BalloonIcon(int AFlags)
     }
 }
 
+// AText's first ALimit units, without a character cut in half.
+QString CutText(const QString& AText, int ALimit)
+{
+    QString text = AText.left(ALimit);
+    if (text.size() < AText.size() && !text.isEmpty() && text.back().isHighSurrogate()) {
+        text.chop(1);
+    }
+    return text;
+}
+
 QSystemTrayIcon::MessageIcon ToolkitIcon(TNoticeIcon AIcon)
 {
     switch (AIcon) {
@@ -136,7 +146,7 @@ TTrayIcon::TTrayIcon(const QString& AHint, const QDBusConnection& ABus, QObject*
     , FNotifier(ABus)
 {
     FIcon = std::make_unique<QSystemTrayIcon>(Frame(0));
-    FIcon->setToolTip(AHint.left(HintLimit));
+    FIcon->setToolTip(CutText(AHint, HintLimit));
     connect(FIcon.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
     connect(&FNotifier, &TDesktopNotifier::Clicked, this, &TTrayIcon::BalloonClicked);
     // Without a notification service the toolkit draws the balloon itself.
@@ -207,7 +217,7 @@ void TTrayIcon::TrayTip(const QString& AInfo, const QString& ATitle, const QStri
     // Queued even on the main thread, so balloons keep the order in which they were asked for.
     QMetaObject::invokeMethod(
         this,
-        [this, info = AInfo.left(InfoLimit), title = ATitle.left(TitleLimit), url = AURL,
+        [this, info = CutText(AInfo, InfoLimit), title = CutText(ATitle, TitleLimit), url = AURL,
          icon = BalloonIcon(AFlags)] {
             {
                 const std::lock_guard lock(FLock);
@@ -235,7 +245,7 @@ void TTrayIcon::TrayTipError(const QString& AInfo, const QString& ATitle, const 
 void TTrayIcon::TraySetHint(const QString& AHint)
 {
     QMetaObject::invokeMethod(
-        this, [this, hint = AHint.left(HintLimit)] { FIcon->setToolTip(hint); },
+        this, [this, hint = CutText(AHint, HintLimit)] { FIcon->setToolTip(hint); },
         Qt::QueuedConnection);
 }
 

@@ -313,7 +313,7 @@ printed=$(grep -c '^{$' "$root/dunst.out" || true)
 second=$(upload second.txt)
 [ "$second" != "$link" ] || fail "the second upload got the first one's link"
 wait_log_count "Balloon: " 3
-wait_log_count "The desktop's notification service refused a notice" 1
+wait_log_count "No notification service on the desktop" 1
 balloon_window=""
 for _ in $(seq 100); do
     balloon_window=$(other_windows | head -n 1)

@@ -83,6 +83,8 @@ public:
     TPrivateBus& operator=(const TPrivateBus&) = delete;
 
     bool Running() const { return !FAddress.isEmpty(); }
+    // The bus goes away under its connections, as when the session ends.
+    void Stop() { FDaemon->Stop(); }
 
     // A connection of its own, as another process on the bus would have.
     QDBusConnection Connect()
@@ -148,6 +150,8 @@ public:
 
     std::vector<TNotifyCall> Calls;
     QStringList Refused;
+    // Notices taken but never answered, as by a service that hangs.
+    QStringList Held;
     bool SameIdOnReplace = true;
 
 public Q_SLOTS:
@@ -159,7 +163,9 @@ public Q_SLOTS:
     {
         TNotifyCall call{AAppName, AReplacesId, AAppIcon,       ASummary, ABody,
                          AActions, AHints,      AExpireTimeout, 0};
-        if (Refused.contains(ASummary)) {
+        if (Held.contains(ASummary)) {
+            setDelayedReply(true);
+        } else if (Refused.contains(ASummary)) {
             setDelayedReply(true);
             connection().send(
                 message().createErrorReply(QDBusError::Failed, QStringLiteral("Too many notices")));
@@ -488,6 +494,69 @@ TEST_F(DesktopNotifierTest, ARefusedNotice_Should_ComeBack_When_TheServiceAnswer
     EXPECT_NE(service.Calls[2].Answer, 0U);
 }
 
+// The service still shows the notice before the refused one: the next replaces it, rather than
+// standing beside it.
+TEST_F(DesktopNotifierTest, TheNoticeAfterARefusedOne_Should_ReplaceTheOneShown)
+{
+    TNotificationService& service = StartService({QStringLiteral("actions")});
+    service.Refused = QStringList{QStringLiteral("refused")};
+    TDesktopNotifier& notifier = StartNotifier();
+    notifier.Show(Notice(QStringLiteral("shown")));
+    notifier.Show(Notice(QStringLiteral("refused")));
+    notifier.Show(Notice(QStringLiteral("after")));
+    ASSERT_TRUE(test::WaitUntil([&] {
+        return service.Calls.size() >= 3 && notifier.ShownId() == service.Calls[2].Answer;
+    }));
+    EXPECT_EQ(service.Calls[1].ReplacesId, service.Calls[0].Answer);
+    EXPECT_EQ(service.Calls[2].ReplacesId, service.Calls[0].Answer);
+}
+
+// A notice on its way when the bus goes comes back before the ones shown after it.
+TEST_F(DesktopNotifierTest, Notices_Should_ComeBackInOrder_When_TheBusGoesWithANoticeOnItsWay)
+{
+    TNotificationService& service = StartService({QStringLiteral("actions")});
+    service.Held = QStringList{QStringLiteral("held")};
+    TDesktopNotifier& notifier = StartNotifier();
+    notifier.Show(Notice(QStringLiteral("held")));
+    ASSERT_TRUE(test::WaitUntil([&] { return service.Calls.size() == 1; }));
+
+    FBus.Stop();
+    ASSERT_TRUE(test::WaitUntil([&] { return !FClientBus.isConnected(); }));
+    notifier.Show(Notice(QStringLiteral("later")));
+    notifier.Show(Notice(QStringLiteral("last")));
+    ASSERT_TRUE(test::WaitUntil([&] { return FHandedBack.size() >= 3; }, 10000));
+    std::vector<QString> titles;
+    for (const TDesktopNotice& notice : FHandedBack) {
+        titles.push_back(notice.Title);
+    }
+    EXPECT_EQ(titles,
+              (std::vector<QString>{QStringLiteral("held"), QStringLiteral("later"),
+                                    QStringLiteral("last")}));
+}
+
+// Another service that takes the name reads its own capabilities and shows none of the first's
+// notices.
+TEST_F(DesktopNotifierTest, ANewService_Should_BeAskedAgain_When_ItTakesTheName)
+{
+    StartService({QStringLiteral("actions"), QStringLiteral("body-markup")});
+    TDesktopNotifier& notifier = StartNotifier();
+    const TNotifyCall first
+        = ShowAndReceive(Notice(QStringLiteral("first"), QStringLiteral("a&b")));
+    EXPECT_EQ(first.Body, QStringLiteral("a&amp;b"));
+    ASSERT_TRUE(test::WaitUntil([&] { return notifier.ShownId() == first.Answer; }));
+
+    FService.reset();
+    QDBusConnection otherBus = FBus.Connect();
+    TNotificationService other(otherBus, {QStringLiteral("actions")});
+    ASSERT_TRUE(other.Register());
+    ASSERT_TRUE(test::WaitUntil([&] { return notifier.ShownId() == 0; }));
+    notifier.Show(Notice(QStringLiteral("second"), QStringLiteral("a&b")));
+    ASSERT_TRUE(test::WaitUntil([&] { return !other.Calls.empty(); }));
+    EXPECT_EQ(other.Calls[0].Body, QStringLiteral("a&b"));
+    EXPECT_EQ(other.Calls[0].ReplacesId, 0U);
+    EXPECT_TRUE(FHandedBack.empty());
+}
+
 TEST_F(DesktopNotifierTest, AClick_Should_BeReportedOnce_When_TheServiceInvokesTheShownNotice)
 {
     TNotificationService& service = StartService({QStringLiteral("actions")});
@@ -498,8 +567,7 @@ TEST_F(DesktopNotifierTest, AClick_Should_BeReportedOnce_When_TheServiceInvokesT
     ASSERT_NO_FATAL_FAILURE(Listen(probe));
     TDesktopNotice clickable = Notice(QStringLiteral("clickable"));
     clickable.Clickable = true;
-    // A refusal on the way makes the notifier ask the service again: that must not make it
-    // listen twice.
+    // A refusal on the way leaves the notifier listening once.
     notifier.Show(clickable);
     notifier.Show(Notice(QStringLiteral("refused")));
     notifier.Show(clickable);
@@ -664,6 +732,21 @@ TEST_F(TrayIconNotificationTest, ABalloonWithALink_Should_OpenTheLink_When_TheSe
     service.InvokeAction(call.Answer, kDefault);
     ASSERT_TRUE(test::WaitUntil([&] { return !FOpened.empty(); }));
     EXPECT_EQ(FOpened, (std::vector<QUrl>{QUrl(QStringLiteral("http://example.test/a"))}));
+}
+
+// The limits count UTF-16 units: a character that would be cut in half is left out whole.
+TEST_F(TrayIconNotificationTest, ABalloonsTexts_Should_NotEndInHalfACharacter_When_Cut)
+{
+    TNotificationService& service = StartService({QStringLiteral("actions")});
+    TTrayIcon tray(QStringLiteral("Grabwire"), FClientBus);
+    const QString smile = QStringLiteral("\U0001F600");
+    const QString info = QString(TTrayIcon::InfoLimit - 1, u'a') + smile;
+    const QString title = QString(TTrayIcon::TitleLimit - 2, u't') + smile + QStringLiteral("x");
+    tray.TrayTip(info, title, QString(), 1);
+    ASSERT_TRUE(test::WaitUntil([&] { return !service.Calls.empty(); }));
+    EXPECT_EQ(service.Calls[0].Body, QString(TTrayIcon::InfoLimit - 1, u'a'));
+    // One that fits exactly stays.
+    EXPECT_EQ(service.Calls[0].Summary, QString(TTrayIcon::TitleLimit - 2, u't') + smile);
 }
 
 TEST_F(TrayIconNotificationTest,

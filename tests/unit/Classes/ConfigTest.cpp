@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <pugixml.hpp>
 
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -373,6 +376,79 @@ TEST_F(ConfigTest, VersionTwoFile_Should_HexDecodeAccountValues)
     EXPECT_EQ(config->GetGRWPassword(), QStringLiteral("newpass"));
     EXPECT_EQ(config->GetUploadServers()->GrabwireHTTPServer()->GetPassword(),
               QStringLiteral("newpass"));
+}
+
+// The text inside the account password's protected form is hexadecimal, which a pattern checked
+// before the scan did. Where the pattern took the text it is decoded; anywhere else the log tells
+// of the password and its form is kept as it was read.
+TEST_F(ConfigTest, AccountPassword_Should_BeDecodedExactlyWhereThePatternTookItsText)
+{
+    const QRegularExpression pattern(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+    const QString told = QStringLiteral("the account password");
+    QDir().mkpath(FRoot.path() + QStringLiteral("/Grabwire"));
+    // Loads a file whose account password holds AInside: whether it was decoded. The password is
+    // then what AInside decodes to, otherwise empty.
+    const auto decoded = [&](const QString& AInside) {
+        {
+            QFile file(CfgFile());
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<GrabwireConfig Version=\"2\">\n  <GrabwireUser "
+                                      "Active=\"True\" User=\"6E657775736572\" Password=\"%1\"/>\n"
+                                      "</GrabwireConfig>\n")
+                           .arg(ProtectPassword(AInside))
+                           .toUtf8());
+        }
+        const qsizetype toldBefore = LogText().count(told);
+        IPtr<TGrabwireConfig> config = MakeIntf<TGrabwireConfig>();
+        config->Load();
+        EXPECT_EQ(config->GetGRWUser(), QStringLiteral("newuser"));
+        const bool result = LogText().count(told) == toldBefore;
+        EXPECT_EQ(config->GetGRWPassword(), result ? HexDecode(AInside) : QString());
+        return result;
+    };
+    const QStringList insides{
+        QString(),
+        QStringLiteral("6E657770617373"),
+        QStringLiteral("6e657770617373"),
+        QStringLiteral("6E657770617373a"),
+        QStringLiteral("0123456789abcdefABCDEF"),
+        QStringLiteral("aB"),
+        QStringLiteral("a"),
+        QStringLiteral("abc"),
+        QStringLiteral("abcd"),
+        QStringLiteral("0g"),
+        QStringLiteral("g0"),
+        QStringLiteral("zz"),
+        QStringLiteral("0x41"),
+        QStringLiteral("-1"),
+        QStringLiteral(" ab"),
+        QStringLiteral("ab "),
+        QStringLiteral("a b"),
+        QStringLiteral("\tab"),
+        QStringLiteral("ab\r"),
+        QStringLiteral("ab\r\n"),
+        QStringLiteral("\r\n"),
+        QStringLiteral("ab\n\n"),
+        QStringLiteral("\nab"),
+        QStringLiteral("a\n"),
+        QStringLiteral("ab\ncd"),
+        QStringLiteral("\uff10\uff10"),
+        QStringLiteral("\u0661\u0662"),
+        QStringLiteral("\u00e9\u00e9"),
+        QStringLiteral("account-secret"),
+    };
+    for (const QString& inside : insides) {
+        EXPECT_EQ(decoded(inside), pattern.match(inside).hasMatch())
+            << std::unique_ptr<char[]>(QTest::toPrettyUnicode(inside)).get();
+    }
+
+    // The one change: the pattern's "$" also matched before a last line break, so it took a
+    // text that ends in one. The program writes the text without, so such a form is not its own.
+    for (const QString& inside : {QStringLiteral("\n"), QStringLiteral("6E657770617373\n")}) {
+        EXPECT_TRUE(pattern.match(inside).hasMatch());
+        EXPECT_FALSE(decoded(inside));
+    }
 }
 
 // Protection values that differ from this installation's in one way, as a Service.ini or the

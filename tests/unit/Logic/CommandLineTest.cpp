@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
 
 using namespace grabwire;
 
@@ -22,6 +26,12 @@ struct TParseCase {
     QStringList Files;
     const char* Error;
 };
+
+// AText with its line breaks and other controls written out, for the message of a failing row.
+std::string Escaped(const QString& AText)
+{
+    return std::unique_ptr<char[]>(QTest::toPrettyUnicode(AText)).get();
+}
 
 void PrintTo(const TParseCase& ACase, std::ostream* AStream)
 {
@@ -186,6 +196,70 @@ TEST(ForwardedCommand, DamagedLines_Should_BeDropped)
     // A path after a command that takes none is not its path.
     EXPECT_TRUE(request.Commands[0].Command.Files.isEmpty());
     EXPECT_TRUE(request.Files.isEmpty());
+}
+
+// A pattern checked the waiting connection's name before the scan did: a forwarded command
+// passes, with its name, exactly where the pattern took the name.
+TEST(ForwardedCommand, ConnectionName_Should_PassExactlyWhereThePatternTookIt)
+{
+    const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9-]{1,64}$"));
+    const auto parsed = [](const QString& AToken) {
+        return ParseForwardedCommandLine(QStringLiteral("--region --print-link=") + AToken);
+    };
+    // 64 characters, every kind the name may have.
+    const QString mixed
+        = QStringLiteral("0123456789-abcdefghijklmnopqrstuvwxyz-ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QStringList tokens{
+        QString(),
+        QStringLiteral("a"),
+        QStringLiteral("Z"),
+        QStringLiteral("0"),
+        QStringLiteral("-"),
+        QStringLiteral("--"),
+        QStringLiteral("0f9e-token"),
+        QString(63, u'a'),
+        QString(64, u'a'),
+        QString(65, u'a'),
+        QString(128, u'7'),
+        mixed,
+        mixed + u'Z',
+        mixed.left(63),
+        QStringLiteral("abc_def"),
+        QStringLiteral("abc.def"),
+        QStringLiteral("bad/token"),
+        QStringLiteral("abc="),
+        QStringLiteral("ab\tc"),
+        QStringLiteral("abc\t"),
+        QStringLiteral("abc\r"),
+        QStringLiteral("\r\n"),
+        QStringLiteral("\n"),
+        QStringLiteral("ab\ncd"),
+        QStringLiteral("\nabc"),
+        QStringLiteral("abc\n\n"),
+        QStringLiteral("abc\u00a0"),
+        QStringLiteral("\u00fcber"),
+        QStringLiteral("\uff41bc"),
+        QStringLiteral("12\u0663"),
+        QStringLiteral("\u212a"),
+        QStringLiteral("ab\u2010cd"),
+        QStringLiteral("\U0001F600"),
+    };
+    for (const QString& token : tokens) {
+        const std::optional<TForwardedCommand> command = parsed(token);
+        const bool taken = pattern.match(token).hasMatch();
+        EXPECT_EQ(command.has_value(), taken) << Escaped(token);
+        if (taken && command) {
+            EXPECT_EQ(command->Token, token);
+            EXPECT_TRUE(command->Command.PrintLink);
+        }
+    }
+
+    // The one change: the pattern's "$" also matched before a last line break, so it took a name
+    // that ends in one. The channel carries the name on its one line: such a name never passes.
+    for (const QString& token : {QStringLiteral("abc\n"), QString(64, u'a') + u'\n'}) {
+        EXPECT_TRUE(pattern.match(token).hasMatch()) << Escaped(token);
+        EXPECT_FALSE(parsed(token).has_value()) << Escaped(token);
+    }
 }
 
 TEST(CommandLineHelp, Help_Should_ListEveryOption)

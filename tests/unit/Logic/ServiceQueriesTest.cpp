@@ -9,10 +9,13 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 using namespace grabwire;
@@ -401,6 +404,75 @@ TEST(ServiceAnswers, MaskSecrets_Should_HideEveryPasswordElement)
             "<xml><login>a</login><password>p1</password><PASSWORD x=\"1\">p2</PASSWORD></xml>")),
         QStringLiteral(
             "<xml><login>a</login><password>***</password><PASSWORD x=\"1\">***</PASSWORD></xml>"));
+}
+
+// A pattern masked the answers' passwords before the scan did: the text of each element it
+// found, whatever the case, became "***".
+TEST(ServiceAnswers, MaskSecrets_Should_HideWhatThePatternHid)
+{
+    const QRegularExpression pattern(QStringLiteral("(<password(?:\\s[^>]*)?>)[^<]*(</password>)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QStringList answers{
+        QString(),
+        QStringLiteral("<password>p</password>"),
+        QStringLiteral("<password></password>"),
+        QStringLiteral("<xml><password>p1</password><login>a</login><password>p2</password></xml>"),
+        QStringLiteral("<password>p1</password><password>p2</password><password>p3</password>"),
+        QStringLiteral("<password x=\"1\" y='2'>p</password>"),
+        QStringLiteral("<password x=\"a>b\">p</password>"),
+        QStringLiteral("<password x=<y>p</password>"),
+        QStringLiteral("<password <password>p</password>"),
+        QStringLiteral("<password >p</password>"),
+        QStringLiteral("<password\tx=\"1\">p</password>"),
+        QStringLiteral("<password\n>p</password>"),
+        QStringLiteral("<password\r\nx=\"1\">p</password>"),
+        QStringLiteral("<password\v>p</password>"),
+        QStringLiteral("<password\f>p</password>"),
+        QStringLiteral("<password\u00a0x=\"1\">p</password>"),
+        QStringLiteral("<password\u0085>p</password>"),
+        QStringLiteral("<password\u2003>p</password>"),
+        QStringLiteral("<password/>"),
+        QStringLiteral("<password />p</password>"),
+        QStringLiteral("<passwordx>p</passwordx>"),
+        QStringLiteral("<passwordx>p</password>"),
+        QStringLiteral("<passwordpassword>p</password>"),
+        QStringLiteral("<pass>p</pass><password>q</password>"),
+        QStringLiteral("< password>p</password>"),
+        QStringLiteral("<<password>p</password>"),
+        QStringLiteral("<password>p"),
+        QStringLiteral("<password>p</pass"),
+        QStringLiteral("<password>p</password"),
+        QStringLiteral("<password>p</password >"),
+        QStringLiteral("<password>p</passwordx>"),
+        QStringLiteral("<password>p</password></password>"),
+        QStringLiteral("<password>"),
+        QStringLiteral("<password"),
+        QStringLiteral("<password "),
+        QStringLiteral("<password x"),
+        QStringLiteral("</password>"),
+        QStringLiteral("<password>a<b>c</password>"),
+        QStringLiteral("<password>a<b>c</password><password>d</password>"),
+        QStringLiteral("<password><password>p</password>"),
+        QStringLiteral("<password>p<password>q</password>"),
+        QStringLiteral("<password>p</password><password>q"),
+        QStringLiteral("<password>a>b</password>"),
+        QStringLiteral("<password>\n\tp\r\n</password>"),
+        QStringLiteral("<PaSsWoRd>p</pAsSwOrD>"),
+        QStringLiteral("<PASSWORD x=\"1\">p</password>"),
+        QStringLiteral("<password>p</PASSWORD>"),
+        QStringLiteral("<pa\u017f\u017fword>p</password>"),
+        QStringLiteral("<password>p</PA\u017f\u017fWORD>"),
+        QStringLiteral("<password>p\u00fc\U0001F600</password>"),
+        QStringLiteral("<xml><login>a</login><password>p</password>"),
+        QStringLiteral("<xml><login>a</login><password>p</password>\n"),
+        QStringLiteral("<xml><login>a</login><password x=\"1\">p</PASSWORD>"),
+        QStringLiteral("text before<password>p</password>text after"),
+    };
+    for (const QString& answer : answers) {
+        EXPECT_EQ(MaskSecrets(answer),
+                  QString(answer).replace(pattern, QStringLiteral("\\1***\\2")))
+            << std::unique_ptr<char[]>(QTest::toPrettyUnicode(answer)).get();
+    }
 }
 
 } // namespace

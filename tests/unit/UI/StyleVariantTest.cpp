@@ -21,11 +21,29 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QPalette>
+#include <QRegularExpression>
+#include <QResource>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+// The program's style book resource, taken out while a test puts a text of its own in its place.
+// Outside any namespace, as the resource's functions are.
+static void RemoveProgramStyleBook()
+{
+    Q_CLEANUP_RESOURCE(grabwire_styles);
+}
+
+static void RestoreProgramStyleBook()
+{
+    Q_INIT_RESOURCE(grabwire_styles);
+}
 
 namespace grabwire {
 namespace {
@@ -47,6 +65,74 @@ public:
 
 private:
     QPalette FPalette;
+};
+
+// While it lives, the style book reads as AText: a resource of its own (rcc's binary form,
+// version 1: a root folder holding the one file) stands in for the program's.
+class TStyleBookStandIn {
+public:
+    explicit TStyleBookStandIn(const QString& AText)
+    {
+        const QString name = QStringLiteral("STYLE_Grabwire");
+        const QByteArray content = AText.toUtf8();
+        QByteArray tree;
+        Put32(tree, 0); // the root folder: its name, flags, one child, the child's node
+        Put16(tree, 2);
+        Put32(tree, 1);
+        Put32(tree, 1);
+        Put32(tree, 0); // the file: its name, flags, any territory, the C language, its data
+        Put16(tree, 0);
+        Put16(tree, 0);
+        Put16(tree, 1);
+        Put32(tree, 0);
+        QByteArray data;
+        Put32(data, quint32(content.size()));
+        data += content;
+        QByteArray names;
+        Put16(names, quint16(name.size()));
+        Put32(names, qt_hash(name));
+        for (const QChar c : name) {
+            Put16(names, c.unicode());
+        }
+        const quint32 header = 20;
+        FResource = "qres";
+        Put32(FResource, 1);
+        Put32(FResource, header);
+        Put32(FResource, header + tree.size());
+        Put32(FResource, header + tree.size() + data.size());
+        FResource += tree + data + names;
+        RemoveProgramStyleBook();
+        FRegistered = QResource::registerResource(Data());
+    }
+    ~TStyleBookStandIn()
+    {
+        if (FRegistered) {
+            QResource::unregisterResource(Data());
+        }
+        RestoreProgramStyleBook();
+    }
+    TStyleBookStandIn(const TStyleBookStandIn&) = delete;
+    TStyleBookStandIn& operator=(const TStyleBookStandIn&) = delete;
+
+    bool Registered() const { return FRegistered; }
+
+private:
+    static void Put16(QByteArray& AData, quint16 AValue)
+    {
+        char bytes[2];
+        qToBigEndian(AValue, bytes);
+        AData.append(bytes, 2);
+    }
+    static void Put32(QByteArray& AData, quint32 AValue)
+    {
+        char bytes[4];
+        qToBigEndian(AValue, bytes);
+        AData.append(bytes, 4);
+    }
+    const uchar* Data() const { return reinterpret_cast<const uchar*>(FResource.constData()); }
+
+    QByteArray FResource;
+    bool FRegistered = false;
 };
 
 QPalette WindowAndText(const QColor& AWindow, const QColor& AText)
@@ -109,6 +195,84 @@ TEST(StyleVariantTest, LoadStyleBook_Should_ChooseAndFollowTheDesktopsPalette)
     // And dark again.
     QApplication::setPalette(DarkDesktopPalette());
     EXPECT_EQ(AppliedStyleVariant(), TStyleVariant::svDark);
+}
+
+// A pattern found the colour names before the scan did: each name the look knows became its
+// colour, any other stayed as it was. The dark look's colours the test knows without the style
+// book are those of its desktop palette.
+TEST(StyleVariantTest, StyleBook_Should_FillInTheNamesThePatternFound)
+{
+    const QPalette palette = DarkDesktopPalette();
+    const QHash<QString, QString> known{
+        {QStringLiteral("window"), palette.color(QPalette::Window).name()},
+        {QStringLiteral("text"), palette.color(QPalette::WindowText).name()},
+        {QStringLiteral("surface"), palette.color(QPalette::Base).name()},
+        {QStringLiteral("bar"), palette.color(QPalette::AlternateBase).name()},
+        {QStringLiteral("muted"), palette.color(QPalette::PlaceholderText).name()},
+        {QStringLiteral("accent"), palette.color(QPalette::Highlight).name()},
+        {QStringLiteral("accenttext"), palette.color(QPalette::HighlightedText).name()},
+        {QStringLiteral("link"), palette.color(QPalette::Link).name()},
+        {QStringLiteral("disabled"), palette.color(QPalette::Disabled, QPalette::Text).name()},
+    };
+    const QRegularExpression pattern(QStringLiteral("@([a-z]+)"));
+    const auto byThePattern = [&](const QString& AText) {
+        QString result;
+        qsizetype last = 0;
+        for (QRegularExpressionMatchIterator it = pattern.globalMatch(AText); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            result += QStringView(AText).mid(last, match.capturedStart() - last);
+            result += known.value(match.captured(1), match.captured(0));
+            last = match.capturedEnd();
+        }
+        result += QStringView(AText).mid(last);
+        return result;
+    };
+    // The names are those the palette shows and names of no colour ("nosuch", "host", "win").
+    const QStringList texts{
+        QString(),
+        QStringLiteral("@"),
+        QStringLiteral("@@"),
+        QStringLiteral("@@x"),
+        QStringLiteral("@@window"),
+        QStringLiteral("@window"),
+        QStringLiteral("@window@"),
+        QStringLiteral("@window@text"),
+        QStringLiteral("a@window@@text@"),
+        QStringLiteral("color: @window"),
+        QStringLiteral("color: @window;"),
+        QStringLiteral("@A"),
+        QStringLiteral("@Window"),
+        QStringLiteral("@wINDOW"),
+        QStringLiteral("@windowS"),
+        QStringLiteral("@windows"),
+        QStringLiteral("@win"),
+        QStringLiteral("@accent"),
+        QStringLiteral("@accenttext"),
+        QStringLiteral("@accenttextx"),
+        QStringLiteral("@accent-text"),
+        QStringLiteral("@accent1"),
+        QStringLiteral("@accent_text"),
+        QStringLiteral("@nosuch"),
+        QStringLiteral("@nosuch @link"),
+        QStringLiteral("@1window"),
+        QStringLiteral("@ window"),
+        QStringLiteral("@\nwindow"),
+        QStringLiteral("@window\n"),
+        QStringLiteral("@\u00e9"),
+        QStringLiteral("@window\u00e9"),
+        QStringLiteral("@\u00e9window"),
+        QStringLiteral("email@host"),
+        QStringLiteral("mail me@host.example or @link"),
+        QStringLiteral("QWidget { background: @window; color: @text; border: 1px solid @nosuch; }\n"
+                       "QLabel:disabled { color: @disabled; }"),
+        QStringLiteral("/* @muted */ @surface,@bar;@link"),
+    };
+    for (const QString& text : texts) {
+        const TStyleBookStandIn standIn(text);
+        ASSERT_TRUE(standIn.Registered());
+        EXPECT_EQ(StyleBookText(TStyleVariant::svDark), byThePattern(text))
+            << std::unique_ptr<char[]>(QTest::toPrettyUnicode(text)).get();
+    }
 }
 
 TEST(StyleVariantTest, DarkLook_Should_PaintTheWindowsDark)

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -154,6 +156,91 @@ TEST_F(FileUtilsTest, RemoveStaleTemporaryFiles_Should_RemoveOnlyGeneratedNamesO
     // What this run made after its start is not stale.
     WriteBytes(FDir.path() + u'/' + generated.first(), "new");
     EXPECT_EQ(RemoveStaleTemporaryFiles(FDir.path(), QDateTime::currentDateTime().addSecs(-5)), 0);
+}
+
+// A pattern told the program's temporary names before the scan did: each name is judged as the
+// pattern judged it, but for the one change checked after the table.
+TEST_F(FileUtilsTest, IsGeneratedTemporaryName_Should_JudgeEachNameAsThePattern)
+{
+    const QRegularExpression pattern(QStringLiteral(
+        "^\\{[0-9A-Fa-f]{8}(?:-[0-9A-Fa-f]{4}){3}-[0-9A-Fa-f]{12}\\}(?:\\.[^/]*)?$"));
+    const QString guid = QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}");
+    const QStringList names{
+        QString(),
+        guid,
+        QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}"),
+        QStringLiteral("{0f8FaD5b-D9cB-469f-A165-70867728950E}"),
+        QStringLiteral("{00000000-0000-0000-0000-000000000000}"),
+        guid + QStringLiteral(".zip"),
+        guid + QStringLiteral(".zip.tmp"),
+        guid + QStringLiteral("."),
+        guid + QStringLiteral(".."),
+        guid + QStringLiteral(".a b"),
+        guid + QStringLiteral(".\u00fc\U0001F600"),
+        guid + QStringLiteral(".png\n"),
+        guid + QStringLiteral(".\n"),
+        guid + QStringLiteral(".a\nb"),
+        guid + QStringLiteral(".a/b"),
+        guid + QStringLiteral("./"),
+        guid + QStringLiteral(".zip/"),
+        guid + QStringLiteral("/"),
+        guid + QStringLiteral("zip"),
+        guid + QStringLiteral(" .zip"),
+        guid + QStringLiteral("\n.zip"),
+        guid + QStringLiteral("\r"),
+        guid + QStringLiteral("\n\n"),
+        guid + QStringLiteral("}"),
+        guid + QStringLiteral("-"),
+        QStringLiteral("{") + guid,
+        QStringLiteral("{{0f8fad5b-d9cb-469f-a165-70867728950e}}"),
+        QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e"),
+        QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e).zip"),
+        QStringLiteral("x") + guid,
+        QStringLiteral(" ") + guid,
+        QStringLiteral("\n") + guid,
+        QStringLiteral("{}"),
+        QStringLiteral("{"),
+        QStringLiteral("}"),
+        QStringLiteral("."),
+        // Each group a digit short or long, or not hexadecimal.
+        QStringLiteral("{0f8fad5-d9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5bb-d9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9c-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cbb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469ff-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a16-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a1655-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950ee}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-708677289500e}"),
+        QStringLiteral("{0f8fad5g-d9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950G}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-7086772895 e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-7086772895\uff10e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-7086772895\u0660e}"),
+        // The dashes: one missing, one more, one moved, one of another kind.
+        QStringLiteral("{0f8fad5bd9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a16570867728950e}"),
+        QStringLiteral("{0f8fad5b--d9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e-}"),
+        QStringLiteral("{0f8fad5-bd9cb-469f-a165-70867728950e}"),
+        QStringLiteral("{0f8fad5b-d9cb-469f-a165-708677-28950e}"),
+        QStringLiteral("{0f8fad5b_d9cb_469f_a165_70867728950e}"),
+        QStringLiteral("{0f8fad5b\u2010d9cb-469f-a165-70867728950e}"),
+    };
+    for (const QString& name : names) {
+        EXPECT_EQ(IsGeneratedTemporaryName(name), pattern.match(name).hasMatch())
+            << std::unique_ptr<char[]>(QTest::toPrettyUnicode(name)).get();
+    }
+
+    // The one change: the pattern's "$" also matched before a last line break, so it took a
+    // braced GUID with a line break after it. The program never names a file so.
+    const QString lineBreak = guid + u'\n';
+    EXPECT_TRUE(pattern.match(lineBreak).hasMatch());
+    EXPECT_FALSE(IsGeneratedTemporaryName(lineBreak));
 }
 
 // A name the user's system holds in bytes that are not UTF-8 is still reached, under a readable

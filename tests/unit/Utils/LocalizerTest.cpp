@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -57,6 +59,59 @@ TEST_F(LocalizerTest, Languages_Should_ListFilesWithLocaleAndName_FirstFileOfALo
     EXPECT_EQ(int32_t(languages->Count()), 2);
     EXPECT_EQ(languages->AddItem(0x0409, QStringLiteral("x"), QStringLiteral("y"))->Name(),
               QStringLiteral("English"));
+}
+
+// The name filter "*.lng" chose the language files before the extension was compared (a name
+// filter is blind to case): each name here is listed exactly where the filter lists it.
+TEST(LanguageList, RefreshList_Should_ListTheFilesTheNameFilterListed)
+{
+    const QTemporaryDir folder;
+    const QStringList names{
+        QStringLiteral("a.lng"),
+        QStringLiteral("X.LNG"),
+        QStringLiteral("c.Lng"),
+        QStringLiteral("d.lnG"),
+        QStringLiteral("notes.lng.txt"),
+        QStringLiteral("e.lng.bak"),
+        QStringLiteral("f.lng~"),
+        QStringLiteral("g.lngx"),
+        QStringLiteral("h.ln"),
+        QStringLiteral("ilng"),
+        QStringLiteral("lng"),
+        QStringLiteral("j.lng "),
+        QStringLiteral("k .lng"),
+        QStringLiteral("l.lng\n"),
+        QStringLiteral("line\nbreak.lng"),
+        QStringLiteral("m..lng"),
+        QStringLiteral("\u00fc.LNG"),
+        QStringLiteral("n.\u0142ng"),
+        QStringLiteral(".lng"),
+        QStringLiteral(".hidden.lng"),
+        QStringLiteral("target.txt"),
+    };
+    int32_t locale = 0x0500;
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        file.write(QStringLiteral("LocaleID=%1\nName=%2\n")
+                       .arg(++locale, 4, 16, QLatin1Char('0'))
+                       .arg(name)
+                       .toUtf8());
+    }
+    // A link is a file of the name it has; a folder is none.
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("target.txt")),
+                            folder.filePath(QStringLiteral("link.lng"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("folder.lng")));
+
+    const QStringList filtered
+        = QDir(folder.path()).entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
+    ASSERT_TRUE(filtered.contains(QStringLiteral("X.LNG")));
+    const IPtr<ILanguageList> languages = MakeIntf<TLocalizer>(folder.path())->Languages();
+    QStringList listed;
+    for (int32_t i = 0; i < int32_t(languages->Count()); ++i) {
+        listed << QFileInfo(languages->Items(i)->FileName()).fileName();
+    }
+    EXPECT_EQ(listed, filtered);
 }
 
 TEST_F(LocalizerTest, Text_Should_TurnUnderscoresIntoBlanksAndTheEscapeIntoALineBreak)

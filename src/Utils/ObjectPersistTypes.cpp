@@ -11,27 +11,39 @@
 
 namespace grabwire {
 
-QString WithoutQualifiers(QString AName)
+QString WithoutQualifiers(const QString& AName)
 {
-    AName.remove(QStringLiteral("(anonymous namespace)::"));
-    const QString colons = QStringLiteral("::");
-    for (qsizetype at = AName.indexOf(colons); at >= 0; at = AName.indexOf(colons, at)) {
-        qsizetype start = at;
-        while (start > 0 && IsAsciiWordChar(AName[start - 1])) {
-            --start;
+    // Every "(anonymous namespace)::" and every name followed by "::", found from left to right
+    // in the text as given (what one removal joins is not looked at again).
+    const QString anonymous = QStringLiteral("(anonymous namespace)::");
+    const QStringView name(AName);
+    QString result;
+    result.reserve(AName.size());
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    while (at < name.size()) {
+        qsizetype length = 0;
+        if (name.mid(at).startsWith(anonymous)) {
+            length = anonymous.size();
+        } else if (IsAsciiLetter(name[at]) || name[at] == u'_') {
+            qsizetype end = at + 1;
+            while (end < name.size() && IsAsciiWordChar(name[end])) {
+                ++end;
+            }
+            if (name.mid(end).startsWith(QLatin1String("::"))) {
+                length = end + 2 - at;
+            }
         }
-        // A name starts with a letter or an underscore.
-        while (start < at && IsAsciiDigit(AName[start])) {
-            ++start;
-        }
-        if (start == at) {
-            at += colons.size();
+        if (length == 0) {
+            ++at;
             continue;
         }
-        AName.remove(start, at + colons.size() - start);
-        at = start;
+        result += name.mid(copied, at - copied);
+        at += length;
+        copied = at;
     }
-    return AName;
+    result += name.mid(copied);
+    return result;
 }
 
 QString TObject::ClassName() const

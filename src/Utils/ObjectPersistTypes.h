@@ -19,7 +19,7 @@ class TPersistObjectList;
 
 // AName with every namespace qualifier taken out ("grabwire::TList<grabwire::TItem>" gives
 // "TList<TItem>").
-QString WithoutQualifiers(QString AName);
+QString WithoutQualifiers(const QString& AName);
 
 // The root of every object the serializer can walk. A class takes part by returning its
 // declaration table from PersistClass (see GRABWIRE_PERSIST_CLASS); lists return their item

@@ -277,18 +277,7 @@ TEST(ObjectPersist, WithoutQualifiers_Should_TakeOutWhatThePatternTookOut)
         QStringLiteral("\u00fc::x"),
         QStringLiteral("a(anonymous namespace)::b"),
         QStringLiteral("1(anonymous namespace)::b::c"),
-    });
-}
-
-// A letter, digit or underscore right before "(anonymous namespace)::" with a qualifier after
-// it: the scan takes out every "(anonymous namespace)::" first, so the name before it joins the
-// one after and goes too ("x(anonymous namespace)::a::b" gives "b", the pattern "xb"). A
-// demangled name has no such text.
-TEST(
-    ObjectPersist,
-    DISABLED_WithoutQualifiers_Should_TakeOutWhatThePatternTookOut_When_ANameStandsBeforeAnAnonymousNamespace)
-{
-    ExpectQualifiersTakenOutAsThePattern({
+        // What one removal joins is not looked at again.
         QStringLiteral("x(anonymous namespace)::a::b"),
         QStringLiteral("x(anonymous namespace)::::y"),
         QStringLiteral("_9(anonymous namespace)::::"),

@@ -23,6 +23,7 @@ settle="${SETTLE_SECONDS:-12}"
 bin="$repo/build/bin"
 notifications="${NOTIFICATIONS:-1}"
 command -v dunst >/dev/null || notifications=0
+source "$repo/tests/e2e/private_bus.sh"
 
 bash "$repo/scripts/build.sh" grabwire bench_bare_tray bench_tray_probe >/dev/null
 programs=(bare grabwire)
@@ -59,8 +60,18 @@ start_desktop() {
     export DISPLAY=":$(head -n 1 "$dir/display")"
     export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run"
     export HOME="$dir/home" QT_QPA_PLATFORM=xcb
-    # A session bus of its own: the peers take their capture command over it.
-    dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$dir/bus"
+    # A session bus of its own: the peers take their capture command over it. It starts the
+    # machine's services on demand, but a notification service only when the run has one.
+    mkdir -p "$dir/services"
+    for service in /usr/share/dbus-1/services/*.service; do
+        [ -e "$service" ] || continue
+        if [ "$notifications" = 0 ] && grep -qx 'Name=org.freedesktop.Notifications' "$service"; then
+            continue
+        fi
+        ln -s "$service" "$dir/services/"
+    done
+    private_bus_config "$dir/bus.conf" "unix:tmpdir=$dir/run" "$dir/services"
+    dbus-daemon --config-file="$dir/bus.conf" --fork --print-address=1 --print-pid=1 >"$dir/bus"
     export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$dir/bus")"
     run_pids+=("$(sed -n 2p "$dir/bus")")
     openbox --sm-disable >/dev/null 2>&1 &

@@ -53,7 +53,8 @@ public:
     TDesktopNotifier& operator=(const TDesktopNotifier&) = delete;
 
     void Show(const TDesktopNotice& ANotice);
-    // The service's id of the notice shown last, 0 while none is shown.
+    // The service's id of the notice shown last, which the next one replaces; 0 before the
+    // first, and again once another service has taken the name.
     uint ShownId() const { return FShownId; }
 
 Q_SIGNALS:

@@ -14,6 +14,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 
 source "$here/desktop_session.sh"
 source "$here/program_session.sh"
+source "$here/private_bus.sh"
 desktop_start 1280x800
 # The stand-in knows the account of the settings below besides its own.
 eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$ --user newuser:newpass)"
@@ -41,20 +42,7 @@ pids+=($!)
 
 # A session bus of the test's own, which starts nothing by itself (no service folders): only
 # what the test starts answers on it.
-cat >"$root/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$root/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+private_bus_config "$root/bus.conf" "unix:path=$root/bus"
 bus=$(dbus-daemon --fork --print-address=1 --print-pid=1 --config-file="$root/bus.conf") \
     || fail "the session bus did not start"
 pids+=("$(sed -n 2p <<<"$bus")")

@@ -335,22 +335,8 @@ mkdir -p "$root/services"
 for service in /usr/share/dbus-1/services/*.service; do
     grep -qx 'Name=org.freedesktop.Notifications' "$service" || ln -s "$service" "$root/services/"
 done
-cat >"$root/session.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <keep_umask/>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>$root/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+source "$here/private_bus.sh"
+private_bus_config "$root/session.conf" "unix:tmpdir=/tmp" "$root/services"
 chmod 644 "$root/session.conf"
 
 status=0

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstring>
 
@@ -17,6 +18,11 @@ int main(int argc, char** argv)
         return grabwire::RunTransferHelper();
     }
     grabwire::test::TIsolatedEnvironment environment;
+    // The desktop's session bus is not the tests': a balloon shown there would reach the user's
+    // notifications. Tests that need a bus start their own.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            QByteArrayLiteral("unix:path=") + QFile::encodeName(environment.Root())
+                + QByteArrayLiteral("/no-session-bus"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -433,11 +433,14 @@ QString TGrabwireConfig::GetLastCheckUpdateStr()
 
 void TGrabwireConfig::SetLastCheckUpdateStr(const QString& AValue)
 {
-    TDateTime value = 0;
-    try {
-        value = XMLStrToDateTime(AValue);
-    } catch (const std::exception&) {
-        value = 0; // never checked
+    TDateTime value = 0; // never checked
+    // The default is empty: every start would raise and catch a conversion error for it.
+    if (!AValue.isEmpty()) {
+        try {
+            value = XMLStrToDateTime(AValue);
+        } catch (const std::exception&) {
+            value = 0;
+        }
     }
     SetLastCheckUpdate(value);
 }

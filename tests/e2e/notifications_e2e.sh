@@ -15,24 +15,15 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/desktop_session.sh"
 source "$here/program_session.sh"
 source "$here/private_bus.sh"
-desktop_start 1280x800
 # The stand-in knows the account of the settings below besides its own.
-eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$ --user newuser:newpass)"
-pids+=("$GRABWIRE_STUB_PID")
-settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
-log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
+program_session_start 1280x800 --user newuser:newpass
 opened="$root/opened"
 
-# fail MESSAGE: as in the program's other tests, with what dunst printed and said and what the
+# What a failure shows besides the program's log: what dunst printed and said and what the
 # browser was handed.
-fail() {
-    echo "FAIL: $*" >&2
-    shown_windows_report >&2 || true
-    # shellcheck disable=SC2086 # the logs' names are a pattern
-    cat $log_glob >&2 2>/dev/null || true
-    sed 's/^/dunst: /' "$root/dunst.out" "$root/dunst.err" >&2 2>/dev/null || true
-    sed 's/^/browser: /' "$opened" >&2 2>/dev/null || true
-    exit 1
+fail_report() {
+    sed 's/^/dunst: /' "$root/dunst.out" "$root/dunst.err" 2>/dev/null || true
+    sed 's/^/browser: /' "$opened" 2>/dev/null || true
 }
 shot() { if [ -n "${GRABWIRE_SHOTS:-}" ]; then import -window root "$GRABWIRE_SHOTS/$1.png"; fi; }
 

@@ -4,21 +4,24 @@
 # gives the private desktop, the service stand-in (stopped with the script), the program's
 # settings file and log files, and the waits and checks the program's tests share.
 
-# program_session_start [WIDTHxHEIGHT]
+# program_session_start [WIDTHxHEIGHT [options of the stand-in...]]
 program_session_start() {
     desktop_start "${1:-1280x800}"
-    eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$)"
+    eval "$(bash "$here/../../tools/service-stub/start.sh" --exit-with $$ "${@:2}")"
     pids+=("$GRABWIRE_STUB_PID")
     settings="$XDG_CONFIG_HOME/Grabwire/Grabwire.cfg"
     log_glob="$XDG_CONFIG_HOME/Grabwire/Grabwire.log_*.log"
 }
 
 # fail MESSAGE: the test fails; the desktop's shown windows and the program's log go with the
-# message.
+# message, and what the test's own fail_report tells, where it has one.
 fail() {
     echo "FAIL: $*" >&2
     shown_windows_report >&2 || true
     cat $log_glob >&2 2>/dev/null || true
+    if declare -F fail_report >/dev/null; then
+        fail_report >&2 || true
+    fi
     exit 1
 }
 # shown_windows_report: the active window and every shown window of the program (id, size, name).

@@ -22,6 +22,7 @@
 #include "Platform/SingleInstance.h"
 #include "Platform/SpecialFolders.h"
 #include "Platform/TerminationSignals.h"
+#include "UI/BalloonHelper.h"
 #include "UI/ConfigForm.h"
 #include "UI/DropBoxForm.h"
 #include "UI/LinksForm.h"
@@ -371,6 +372,9 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], TransferHelperArgument) == 0) {
         return RunTransferHelper();
     }
+    if (argc == 2 && std::strcmp(argv[1], BalloonHelperArgument) == 0) {
+        return RunBalloonHelper(argc, argv);
+    }
     // What this run makes in the temporary folder is newer; the file system's clock may lag.
     const QDateTime staleBefore = QDateTime::currentDateTime().addSecs(-2);
     const QStringList raw = RawArguments(argc, argv);
@@ -407,6 +411,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(kAppTitle);
     // The helper is this very program, even when a newer version has replaced its file since.
     SetTransferHelper({QByteArrayLiteral("/proc/self/exe"), QByteArray(TransferHelperArgument)});
+    // Balloons drawn where the desktop has no notification service: by this program too.
+    SetBalloonHelper(QStringLiteral("/proc/self/exe"),
+                     {QString::fromLatin1(BalloonHelperArgument)});
     // The icon is what the user waits for: it goes up before the engine and the windows.
     auto trayIcon = std::make_unique<TTrayIcon>(TrayVersionHint());
     try {

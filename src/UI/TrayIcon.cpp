@@ -149,12 +149,16 @@ TTrayIcon::TTrayIcon(const QString& AHint, const QDBusConnection& ABus, QObject*
     FIcon->setToolTip(CutText(AHint, HintLimit));
     connect(FIcon.get(), &QSystemTrayIcon::messageClicked, this, &TTrayIcon::BalloonClicked);
     connect(&FNotifier, &TDesktopNotifier::Clicked, this, &TTrayIcon::BalloonClicked);
-    // Without a notification service the toolkit draws the balloon itself.
+    connect(&FBalloons, &TBalloonProcess::Clicked, this, &TTrayIcon::BalloonClicked);
+    // Without a notification service a helper draws the balloon beside the icon, or else the
+    // toolkit in this process.
     connect(&FNotifier, &TDesktopNotifier::Unavailable, this,
             [this](const TDesktopNotice& ANotice) {
-                FIcon->showMessage(ANotice.Title, ANotice.Text, ToolkitIcon(ANotice.Icon),
-                                   ANotice.TimeoutMs);
+                if (!FBalloons.Show(ANotice, FIcon->geometry())) {
+                    ShowToolkitBalloon(ANotice);
+                }
             });
+    connect(&FBalloons, &TBalloonProcess::Failed, this, &TTrayIcon::ShowToolkitBalloon);
     connect(FIcon.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason AReason) {
                 if (AReason == QSystemTrayIcon::Trigger) {
@@ -298,6 +302,11 @@ void TTrayIcon::Tick()
     FIcon->setIcon(Frame(state));
     // The next frame, unless TrayStop came in between.
     FAnimation.compare_exchange_strong(state, state % FrameCount + 1);
+}
+
+void TTrayIcon::ShowToolkitBalloon(const TDesktopNotice& ANotice)
+{
+    FIcon->showMessage(ANotice.Title, ANotice.Text, ToolkitIcon(ANotice.Icon), ANotice.TimeoutMs);
 }
 
 void TTrayIcon::BalloonClicked()

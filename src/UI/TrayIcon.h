@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/DesktopNotifier.h"
+#include "UI/BalloonHelper.h"
 
 #include <QIcon>
 #include <QObject>
@@ -74,6 +75,7 @@ Q_SIGNALS:
 
 private:
     void BalloonClicked();
+    void ShowToolkitBalloon(const TDesktopNotice& ANotice);
     // Starts the timer on the main thread when an animation was asked for.
     void WakeAnimation();
     // The picture of a frame, drawn on first use.
@@ -82,6 +84,7 @@ private:
     std::array<QIcon, FrameCount + 1> FIcons;
     std::unique_ptr<QSystemTrayIcon> FIcon;
     TDesktopNotifier FNotifier;
+    TBalloonProcess FBalloons;
     QTimer FTimer;
     std::atomic<int> FAnimation{0};
     int FShownFrame = 0;

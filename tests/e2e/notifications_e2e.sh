@@ -4,8 +4,9 @@
 # stand-in, and a stand-in browser (xdg-open first on the PATH, and $BROWSER) that records what it
 # is handed. At the start of a signed-in user the welcome naming the hotkeys is dunst's notice
 # and the program draws none of its own; after an upload a click on dunst's notice opens exactly
-# the upload's link and closes the notice; with dunst gone the next balloon is the toolkit's
-# beside the icon, and a click on it opens that upload's link. With GRABWIRE_SHOTS set to a
+# the upload's link and closes the notice; with dunst gone the next balloon is drawn beside the
+# icon by the program's balloon helper (another process), and a click on it opens that upload's
+# link and ends the helper. With GRABWIRE_SHOTS set to a
 # folder, screenshots are left there.
 # Usage: notifications_e2e.sh <path to grabwire>
 set -euo pipefail
@@ -280,7 +281,8 @@ print(last["appname"]["data"], last["summary"]["data"], sep="\n")
     || fail "the last notice in dunst's history is \"$(cat "$root/history")\""
 echo "ok: the upload's notice is dunst's; a click opened $link and closed it"
 
-# 3. Without the notification service the toolkit draws the next balloon beside the icon.
+# 3. Without the notification service the program's balloon helper draws the next balloon
+# beside the icon: the waiting program itself draws no text.
 kill "$dunst_pid"
 wait "$dunst_pid" || true
 for _ in $(seq 100); do
@@ -300,8 +302,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$balloon_window" ] || fail "no balloon of the program's own appeared"
-shot toolkit-balloon
-read -r _ size bx by <<<"$balloon_window"
+shot helper-balloon
+read -r balloon_id size bx by <<<"$balloon_window"
+drawn_by=$(xprop -id "$balloon_id" _NET_WM_PID | grep -o '[0-9]*$' || true)
+[ -n "$drawn_by" ] && [ "$drawn_by" != "$running" ] \
+    || fail "the balloon was drawn by process \"$drawn_by\", the program is $running"
+grep -qa -- '--balloon-helper' "/proc/$drawn_by/cmdline" \
+    || fail "the balloon's process is not the program's helper: $(tr '\0' ' ' <"/proc/$drawn_by/cmdline")"
 bw=${size%x*}
 bh=${size#*x}
 read -r ix iy iw ih <<<"$(xwininfo -id "$icon" | awk '/Absolute upper-left X/ {x = $NF}
@@ -322,7 +329,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -z "$(other_windows)" ] || fail "the balloon stayed after a click: $(other_windows)"
-echo "ok: without dunst the toolkit's balloon is beside the icon; a click opened $second"
+# The helper ends with its balloon.
+for _ in $(seq 100); do
+    [ -d "/proc/$drawn_by" ] || break
+    sleep 0.1
+done
+[ -d "/proc/$drawn_by" ] && fail "the balloon's helper stayed after the click"
+echo "ok: without dunst the helper's balloon is beside the icon; a click opened $second"
 
 kill -TERM "$running"
 wait "$running" || fail "the program ended with $?"

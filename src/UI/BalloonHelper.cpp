@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <string>
 #include <unistd.h>
 
 namespace grabwire {
@@ -163,11 +165,12 @@ int RunBalloonHelper(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Grabwire"));
-    char line[4096];
-    if (std::fgets(line, sizeof line, stdin) == nullptr) {
+    std::string line;
+    if (!std::getline(std::cin, line)) {
         return 2;
     }
-    const std::optional<TBalloonRequest> request = DecodeBalloonRequest(QByteArray(line));
+    const std::optional<TBalloonRequest> request
+        = DecodeBalloonRequest(QByteArray::fromStdString(line));
     if (!request) {
         std::fputs("Grabwire: not a balloon request\n", stderr);
         return 2;

@@ -61,15 +61,9 @@ start_desktop() {
     export XDG_CONFIG_HOME="$dir/config" XDG_DATA_HOME="$dir/data" XDG_RUNTIME_DIR="$dir/run"
     export HOME="$dir/home" QT_QPA_PLATFORM=xcb
     # A session bus of its own: the peers take their capture command over it. It starts the
-    # machine's services on demand, but a notification service only when the run has one.
-    mkdir -p "$dir/services"
-    for service in /usr/share/dbus-1/services/*.service; do
-        [ -e "$service" ] || continue
-        if [ "$notifications" = 0 ] && grep -qx 'Name=org.freedesktop.Notifications' "$service"; then
-            continue
-        fi
-        ln -s "$service" "$dir/services/"
-    done
+    # machine's services on demand but a notification service, which only a run that has one
+    # starts (below).
+    services_without_notifications "$dir/services"
     private_bus_config "$dir/bus.conf" "unix:tmpdir=$dir/run" "$dir/services"
     dbus-daemon --config-file="$dir/bus.conf" --fork --print-address=1 --print-pid=1 >"$dir/bus"
     export DBUS_SESSION_BUS_ADDRESS="$(sed -n 1p "$dir/bus")"

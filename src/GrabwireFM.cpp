@@ -409,11 +409,12 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppTitle);
-    // The helper is this very program, even when a newer version has replaced its file since.
-    SetTransferHelper({QByteArrayLiteral("/proc/self/exe"), QByteArray(TransferHelperArgument)});
-    // Balloons drawn where the desktop has no notification service: by this program too.
-    SetBalloonHelper(QStringLiteral("/proc/self/exe"),
-                     {QString::fromLatin1(BalloonHelperArgument)});
+    // The helpers are this very program, even when a newer version has replaced its file since:
+    // for the queries nobody waits for, and for balloons where the desktop has no notification
+    // service.
+    const QByteArray self = QByteArrayLiteral("/proc/self/exe");
+    SetTransferHelper({self, QByteArray(TransferHelperArgument)});
+    SetBalloonHelper(QString::fromLatin1(self), {QString::fromLatin1(BalloonHelperArgument)});
     // The icon is what the user waits for: it goes up before the engine and the windows.
     auto trayIcon = std::make_unique<TTrayIcon>(TrayVersionHint());
     try {

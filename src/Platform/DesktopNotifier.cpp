@@ -72,14 +72,8 @@ TDesktopNotifier::TDesktopNotifier(QDBusConnection ABus, QObject* AParent)
     qRegisterMetaType<TDesktopNotice>();
 }
 
-TDesktopNotifier::~TDesktopNotifier()
-{
-    if (FListening) {
-        FBus.disconnect(QLatin1String(NotificationService), QLatin1String(NotificationPath),
-                        QLatin1String(NotificationService), QStringLiteral("ActionInvoked"), this,
-                        SLOT(ActionInvoked(uint, QString)));
-    }
-}
+// The bus drops the signal's match itself when this object goes.
+TDesktopNotifier::~TDesktopNotifier() = default;
 
 void TDesktopNotifier::Show(const TDesktopNotice& ANotice)
 {

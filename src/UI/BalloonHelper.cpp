@@ -217,9 +217,8 @@ TBalloonProcess::~TBalloonProcess()
 void TBalloonProcess::Stop()
 {
     if (FProcess) {
+        // Its last words are no longer this balloon's; the process's own end kills and reaps it.
         FProcess->disconnect(this);
-        FProcess->kill();
-        FProcess->waitForFinished(1000);
         FProcess.reset();
     }
 }

@@ -26,3 +26,14 @@ $services
 </busconfig>
 CONF
 }
+
+# services_without_notifications FOLDER: FOLDER holds every service of the machine that a bus
+# may start on demand, but a notification daemon: a run that wants one starts it itself.
+services_without_notifications() {
+    mkdir -p "$1"
+    local service
+    for service in /usr/share/dbus-1/services/*.service; do
+        [ -e "$service" ] || continue
+        grep -qx 'Name=org.freedesktop.Notifications' "$service" || ln -s "$service" "$1/"
+    done
+}

@@ -331,11 +331,8 @@ touch "$root/sway.log" && chown "$user:$user" "$root/sway.log"
 chown "$user:$user" "$root"
 # The session's bus starts every service of the machine on demand but a notification daemon:
 # its notices on the screen would be in the pictures compared here.
-mkdir -p "$root/services"
-for service in /usr/share/dbus-1/services/*.service; do
-    grep -qx 'Name=org.freedesktop.Notifications' "$service" || ln -s "$service" "$root/services/"
-done
 source "$here/private_bus.sh"
+services_without_notifications "$root/services"
 private_bus_config "$root/session.conf" "unix:tmpdir=/tmp" "$root/services"
 chmod 644 "$root/session.conf"
 
